@@ -342,8 +342,8 @@ TEST(ActivityLoad, ServicesCountByTheirStartAndThePlayersStateFollowsItsKind) {
     ASSERT_EQ(view.units.size(), 1u);
     EXPECT_EQ(view.player_unit().role, kRoleDriven);
     EXPECT_TRUE(view.player_unit().cars[0].activity_sounds.empty());
-    EXPECT_EQ(view.spawn, 1);
-    EXPECT_TRUE(view.start_in_cab);
+    EXPECT_EQ(view.player_start.spawn(), 1);
+    EXPECT_TRUE(view.player_start.in_cab());
     // At the loop path's start, 140 m into node 2, not near the given point.
     EXPECT_EQ(view.player_unit().train->front()->node, 2u);
     EXPECT_NEAR(view.player_unit().train->front()->offset, 140.0, 2.1);
@@ -366,16 +366,15 @@ TEST(ActivityLoad, TheActivitysStartPlaceWinsOverTheCommandLines) {
       SCOPED_TRACE(std::to_string(int(c.start)) + " chosen " + std::to_string(chosen));
       testing::DemoView demo;
       TrainModel& view = *demo.view;
-      view.spawn = chosen;
-      view.start_in_cab = chosen == 1;
+      view.player_start.choose(view.player_start.mode(), chosen, chosen == 1);
       formats::Activity a = with_player();
       if (c.start == Start::cabin) a.player_train = formats::ActivityPlayerTrain{1, 1, 0, "CABIN"};
       if (c.start == Start::other_word) a.player_train = formats::ActivityPlayerTrain{1, 1, 0, "Outside"};
       if (c.start == Start::place) a.player_position = formats::RoutePosition{0, 0, 5.0, 0.0, -850.0};
       EXPECT_EQ(load(view, a), "");
-      EXPECT_EQ(view.spawn, c.spawn);
-      EXPECT_EQ(view.start_in_cab, c.in_cab);
-      EXPECT_EQ(view.start_place.has_value(), c.start == Start::place);
+      EXPECT_EQ(view.player_start.spawn(), c.spawn);
+      EXPECT_EQ(view.player_start.in_cab(), c.in_cab);
+      EXPECT_EQ(view.player_start.place().has_value(), c.start == Start::place);
     }
 }
 

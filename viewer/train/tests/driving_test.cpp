@@ -117,10 +117,10 @@ TEST(StartView, ACabStandsTheEngineerInItAndAStartPlaceLooksAtTheTrain) {
   view.cabs.set_driven_for_tests(std::move(cab));
   view.cabs.set_driven_car_for_tests(0);
   ViewerCamera camera;
-  view.spawn = 1;
+  view.player_start.set_spawn_for_tests(1);
   EXPECT_EQ(printed([&] { view.apply_start_view(camera); }),
             "start: cab, engineer on foot by chair 1 of car 1\n");
-  EXPECT_EQ(view.spawn, 0);
+  EXPECT_EQ(view.player_start.spawn(), 0);
   EXPECT_EQ(view.engineer.state().mode, kEngineerStanding);
   EXPECT_FALSE(camera.flying);
 
@@ -131,8 +131,8 @@ TEST(StartView, ACabStandsTheEngineerInItAndAStartPlaceLooksAtTheTrain) {
   place.x = head.x - 40.0;
   place.y = head.y;
   place.z = head.z;
-  view.start_place = place;
-  view.spawn = 4;
+  view.player_start.set_place_for_tests(place);
+  view.player_start.set_spawn_for_tests(4);
   EXPECT_EQ(printed([&] { view.apply_start_view(camera); }),
             "start: position, engineer outside, eye 40.042 m from the train's head, 1.83325 m above it\n");
   EXPECT_EQ(view.engineer.state().mode, kEngineerOnGround);
@@ -142,7 +142,7 @@ TEST(StartView, ACabStandsTheEngineerInItAndAStartPlaceLooksAtTheTrain) {
   EXPECT_NEAR(glm::length(camera.target - camera.fly_position), camera.distance, 1e-3);
   // Applied once: nothing is due until a mode is set again, and a mode beyond them does nothing.
   for (std::uint8_t mode : std::initializer_list<std::uint8_t>{0, 5}) {
-    view.spawn = mode;
+    view.player_start.set_spawn_for_tests(mode);
     EXPECT_EQ(printed([&] { view.apply_start_view(camera); }), "") << int(mode);
   }
 }

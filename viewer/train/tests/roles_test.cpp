@@ -166,11 +166,11 @@ TEST(TrainRoles, RemovingATrainForgetsItsCabsAndItsPath) {
   TrainModel& view = *demo.view;
   demo.place("Demo_Light", 450, kRoleDriven);
   const std::uint64_t goods = demo.place("Demo_Goods", 300);
-  ASSERT_FALSE(view.route_paths.empty());
-  EXPECT_EQ(view.send_train_on_path(goods, view.route_paths[0]), "");
+  ASSERT_FALSE(view.paths.route().empty());
+  EXPECT_EQ(view.send_train_on_path(goods, view.paths.route()[0]), "");
   EXPECT_NE(view.traffic_control->path(goods), nullptr);
-  EXPECT_EQ(view.send_train_on_path(424242, view.route_paths[0]), "no such train");
-  formats::TrackPath nowhere = view.route_paths[0];
+  EXPECT_EQ(view.send_train_on_path(424242, view.paths.route()[0]), "no such train");
+  formats::TrackPath nowhere = view.paths.route()[0];
   nowhere.name = "nowhere";
   for (auto& point : nowhere.points) point.x += 100000;
   EXPECT_THAT(view.send_train_on_path(goods, nowhere), ::testing::StartsWith("nowhere: "));

@@ -16,7 +16,7 @@ using ::testing::ElementsAre;
 
 std::vector<std::string> path_names(const TrainModel& view) {
   std::vector<std::string> names;
-  for (const formats::TrackPath& path : view.route_paths) names.push_back(path.name);
+  for (const formats::TrackPath& path : view.paths.route()) names.push_back(path.name);
   return names;
 }
 
@@ -26,7 +26,7 @@ TEST(TrainViewCore, ANewViewHasNoTrainsNoDrivenCarAndTheRoutesSpeedLimit) {
   EXPECT_TRUE(view.units.empty());
   EXPECT_EQ(view.cabs.driven_car(), -1);
   EXPECT_EQ(view.cabs.viewed_car(), -1);
-  EXPECT_EQ(view.start_path, 0);
+  EXPECT_EQ(view.paths.start_index(), 0);
   EXPECT_EQ(view.day.time_of_day(), 43200.0);
   EXPECT_TRUE(view.following.camera_follows());
   EXPECT_EQ(view.consists.trains_built(), 0);
@@ -82,7 +82,7 @@ TEST(TrainViewCore, UnusablePathsAreLeftOutAndThePlayersPathsFollowTheRoutes) {
   fs::remove_all(mine);
   fs::remove_all(paths);
   DemoView bare(root);
-  EXPECT_TRUE(bare.view->route_paths.empty());
+  EXPECT_TRUE(bare.view->paths.route().empty());
 }
 
 // The activity's own paths come before the route's of the same name; an empty name is the
@@ -91,14 +91,14 @@ TEST(TrainViewCore, UnusablePathsAreLeftOutAndThePlayersPathsFollowTheRoutes) {
 TEST(TrainViewCore, ActivityPathsComeFirstAndAnEmptyNameIsNoTrainPath) {
   DemoView demo;
   TrainModel& view = *demo.view;
-  ASSERT_FALSE(view.route_paths.empty());
-  formats::TrackPath own = view.route_paths[1];
+  ASSERT_FALSE(view.paths.route().empty());
+  formats::TrackPath own = view.paths.route()[1];
   own.display_name = "the activity's";
-  view.activity_paths = {own};
+  view.paths.set_activity_for_tests({own});
   ASSERT_NE(view.find_path("DEMO_MAIN"), nullptr);
   EXPECT_EQ(view.find_path("DEMO_MAIN")->display_name, "the activity's");
-  EXPECT_EQ(view.route_path("demo_main")->display_name, view.route_paths[1].display_name);
-  EXPECT_EQ(view.route_path(""), &view.route_paths.front());
+  EXPECT_EQ(view.route_path("demo_main")->display_name, view.paths.route()[1].display_name);
+  EXPECT_EQ(view.route_path(""), &view.paths.route().front());
   EXPECT_EQ(view.find_path(""), nullptr);
 
   ASSERT_NE(demo.place("Demo_Goods", 300, kRoleAi), 0u);

@@ -116,11 +116,12 @@ std::string aunit(ProbeContext& c, const Fields& f) {
 std::string playerstart(ProbeContext& c, const Fields& f) {
   if (f.size() != 1) return "error usage: playerstart";
   const viewer::TrainModel& view = c.view;
-  std::string line = "playerstart mode " + std::to_string(view.spawn) + " cab " + flag(view.start_in_cab) +
-                     " state " + std::to_string(view.start_mode) + " cold " +
+  const viewer::TrainStart& start = view.player_start;
+  std::string line = "playerstart mode " + std::to_string(start.spawn()) + " cab " + flag(start.in_cab()) +
+                     " state " + std::to_string(start.mode()) + " cold " +
                      flag(view.activity_run.cold_start()) + " position ";
-  if (!view.start_place) return line + "none";
-  const formats::RoutePosition& p = *view.start_place;
+  if (!start.place()) return line + "none";
+  const formats::RoutePosition& p = *start.place();
   return line + std::to_string(p.tile_x) + " " + std::to_string(p.tile_z) + " " + fixed3(p.x) + " " +
          fixed3(p.y) + " " + fixed3(p.z);
 }

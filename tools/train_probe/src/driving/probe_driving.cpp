@@ -103,7 +103,7 @@ std::string startview(ProbeContext& c, const Fields& f) {
   const auto mode = f.size() == 2 ? read_u32(f[1]) : std::nullopt;
   if (!mode || *mode > 255) return "error usage: startview MODE";
   c.camera = viewer::ViewerCamera{};
-  c.view.spawn = static_cast<std::uint8_t>(*mode);
+  c.view.player_start.set_spawn_for_tests(static_cast<std::uint8_t>(*mode));
   c.view.apply_start_view(c.camera);
   return camera(c, {"camera"});
 }

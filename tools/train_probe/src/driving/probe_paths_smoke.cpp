@@ -18,8 +18,8 @@ std::string savepath(ProbeContext& c, const Fields& f) {
 // Tab-separated: names may hold blanks.
 std::string paths(ProbeContext& c, const Fields& f) {
   if (f.size() != 1) return "error usage: paths";
-  std::string line = "paths " + std::to_string(c.view.route_paths.size());
-  for (const formats::TrackPath& path : c.view.route_paths) line += "\t" + path.name;
+  std::string line = "paths " + std::to_string(c.view.paths.route().size());
+  for (const formats::TrackPath& path : c.view.paths.route()) line += "\t" + path.name;
   return line;
 }
 

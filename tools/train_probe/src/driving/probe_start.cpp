@@ -22,11 +22,11 @@ std::string_view rest_of(std::string_view line, std::string_view request) {
 std::string startup(viewer::TrainModel& view, const Fields& f) {
   if (f.size() < 2 || f.size() > 3) return "error usage: startup CONSIST [PATH]";
   if (std::string error = view.load_startup_consist(f[1]); !error.empty()) return "error " + error;
-  view.awaiting_path_start = true;
+  view.player_start.wait_for_path_start();
   const std::string_view name = f.size() == 3 ? f[2] : std::string_view();
   const formats::TrackPath* path = view.route_path(name);
   if (!path) return "error no path '" + std::string(name) + "' on the route";
-  view.set_start_path(*path);
+  view.paths.choose_start(*path);
   return "ok";
 }
 

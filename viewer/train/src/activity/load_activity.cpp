@@ -47,9 +47,7 @@ const char* state_word(std::int32_t state) {
 
 std::string TrainActivity::load(TrainModel& model, const formats::Activity& act,
                                 const core::VirtualPath& folder) {
-  model.activity_paths =
-      model.vfs ? formats::load_route_paths(*model.vfs, folder) : std::vector<formats::TrackPath>{};
-  formats::remove_unusable_paths(model.activity_paths);
+  model.paths.load_activity(model.vfs.get(), folder);
   traffic_starts_.clear();
   started_traffic_.clear();
   block_points_.clear();
@@ -135,13 +133,15 @@ std::string TrainActivity::load(TrainModel& model, const formats::Activity& act,
   if (placement.trains.empty())
     return tr("none of the scenario's trains could be put on the track (see tarvelo.log)");
 
-  if (model.start_mode < 0) {
+  if (model.player_start.mode() < 0) {
     if (const formats::ActivityTrain* train = player_train()) {
       const bool given = train->state.has_value();
-      model.start_mode = given ? *train->state : (player->kind == ActivityServiceKind::traffic ? 2 : 0);
-      cold_start_ = model.start_mode == 0;
-      std::cout << "activity: the player's train starts " << state_word(model.start_mode) << " (TrainState "
-                << (given ? "" : "not given, ") << model.start_mode << ")" << std::endl;
+      model.player_start.choose_mode(given ? *train->state
+                                           : (player->kind == ActivityServiceKind::traffic ? 2 : 0));
+      const std::int32_t mode = model.player_start.mode();
+      cold_start_ = mode == 0;
+      std::cout << "activity: the player's train starts " << state_word(mode) << " (TrainState "
+                << (given ? "" : "not given, ") << mode << ")" << std::endl;
     }
   }
 
@@ -208,18 +208,7 @@ std::string TrainActivity::load(TrainModel& model, const formats::Activity& act,
     }
   }
 
-  // The activity says where the player starts, whatever start the command line chose.
-  if (act.player_train) {
-    model.spawn = core::to_lower_utf8(act.player_train->place) == "cabin" ? 1 : 2;
-    model.start_in_cab = model.spawn == 1;
-  } else if (act.player_position) {
-    model.start_place = act.player_position;
-    model.spawn = 4;
-    model.start_in_cab = false;
-  } else {
-    model.spawn = 2;
-    model.start_in_cab = false;
-  }
+  model.player_start.place_as_activity_says(act);
   return placed;
 }
 

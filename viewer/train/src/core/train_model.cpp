@@ -20,12 +20,7 @@ TrainModel::TrainModel(std::shared_ptr<core::Vfs> vfs_in, core::VirtualPath rout
       route_folder(std::move(route_folder_in)),
       world_origin(origin),
       network(network_in) {
-  if (vfs) {
-    route_paths = formats::list_route_paths(*vfs, route_folder);
-    // A path that does not parse or has no points cannot be driven: it is left out silently.
-    formats::remove_unusable_paths(route_paths);
-  }
-  load_user_paths(route_paths, viewer::user_paths_folder(settings_folder_cached(), route_folder));
+  paths.load(vfs.get(), route_folder, viewer::user_paths_folder(settings_folder_cached(), route_folder));
   if (network)
     traffic_control =
         std::make_unique<simulation::TrafficControl>(*network, simulation::TrafficSettings{3000.0, 30.0});

@@ -47,12 +47,14 @@
 #include "lights/train_lights.h"
 #include "menu/train_car_menu.h"
 #include "network/train_network_game.h"
+#include "paths/train_paths.h"
 #include "roles/train_keyboard.h"
 #include "roles/train_records.h"
 #include "roles/train_toggles.h"
 #include "scene/train_day.h"
 #include "settings/train_settings.h"
 #include "sounds/train_sounds.h"
+#include "start/train_start.h"
 #include "tape/train_tape.h"
 #include "tarvelo/audio/clip_cache.h"
 #include "tarvelo/core/virtual_path.h"
@@ -317,7 +319,6 @@ class TrainModel {
   std::string path_progress_text(std::uint64_t train) const;
   // The start report on standard output, after the start view placed the camera or engineer.
   void start_text(const ViewerCamera& camera, std::uint8_t mode) const;
-  void set_start_path(const formats::TrackPath& path);
   // Once the start-up train's cars are ready: the train goes to the chosen start path, or the
   // message says how to place it on a route without paths.
   void finish_path_start_wait();
@@ -677,18 +678,14 @@ class TrainModel {
   // The player's choices for the trains (src/settings).
   TrainSettings settings;
 
-  // Paths and the player's train.
-  std::vector<formats::TrackPath> route_paths;
-  std::int32_t start_path = 0;
+  // The route's and the activity's paths, and the start-up train's (src/paths).
+  TrainPaths paths;
+  // The name of the train the player last took to drive; cleared as he leaves it.
   std::string driven_train_name;
 
-  // The start-up train, its path and what is waiting for the next update.
-  std::vector<formats::TrackPath> activity_paths;
-  bool start_path_chosen = false;
-  std::int32_t start_mode = -1;  // 0 cold, 1 on, 2 running, -1 as the consist (or activity) says
-  std::uint8_t spawn = 0;        // 1 cab, 2 car, 3 above, 4 the start place; 0 once applied
-  std::optional<formats::RoutePosition> start_place;  // where mode 4 puts the player
-  bool start_in_cab = false;
+  // How the player's train starts and where he is put (src/start).
+  TrainStart player_start;
+  // The player lowered his train's pantographs; starting its DLLs in a mode sets it too.
   bool pantographs_lowered = false;
   // The cars' lights and the cab lamps of the frame (src/lights).
   TrainLights lights;
@@ -700,9 +697,7 @@ class TrainModel {
   TrainRequests requests;
   // The running activity: its traffic, block points and held trains (src/activity).
   TrainActivity activity_run;
-  ViewerCamera cab_camera;           // the engineer's own while a car view shows the train from outside
-  bool awaiting_path_start = false;  // the start-up train waits for its models
-  bool start_view_pending = false;
+  ViewerCamera cab_camera;  // the engineer's own while a car view shows the train from outside
   // The car menu and the cargo text it shows (src/menu).
   TrainCarMenu car_menu;
   // The views from the first and the last car (src/views).

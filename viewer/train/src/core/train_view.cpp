@@ -20,7 +20,7 @@ simulation::TrackNetwork* TrainView::network() const { return model_->network; }
 simulation::TrafficControl* TrainView::traffic_control() const { return model_->traffic_control.get(); }
 simulation::SpeedLimits* TrainView::speed_limits() const { return model_->speed_limits.get(); }
 simulation::Electrification* TrainView::electrification() const { return model_->electrification.get(); }
-const std::vector<formats::TrackPath>& TrainView::route_paths() const { return model_->route_paths; }
+const std::vector<formats::TrackPath>& TrainView::route_paths() const { return model_->paths.route(); }
 std::filesystem::path TrainView::user_paths_folder() const { return model_->user_paths_folder(); }
 
 std::vector<TrainView::Unit>& TrainView::units() { return model_->units; }

@@ -127,7 +127,8 @@ bool TrainModel::capture_driving(const std::string& plan, SceneInput& input) {
     return false;
   };
   const bool ready = network && !units.empty() && player_unit().train && player_unit().train->network() &&
-                     player_unit().role == kRoleDriven && keyboard.handles() && !awaiting_path_start;
+                     player_unit().role == kRoleDriven && keyboard.handles() &&
+                     !player_start.awaits_path_start();
   if (!ready) {
     if (++d.no_train < kNoTrainFrames) return true;
     return fail("driving: no train to drive");

@@ -64,7 +64,7 @@ void TrainModel::take_pending_work(audio::AudioEngine* audio) {
       windows.show_message(error);
     } else {
       windows.show_message("loaded " + name);
-      awaiting_path_start = true;
+      player_start.wait_for_path_start();
     }
   }
   if (const std::string path = requests.take_situation(); !path.empty()) {
@@ -127,21 +127,19 @@ void TrainModel::update(const SceneInput& given, ViewerCamera& camera, float fra
   activity_run.run_traffic(*this);
   request_models(models);
   load_exterior_details(models);
-  if (awaiting_path_start && player_models_settled(models)) {
-    awaiting_path_start = false;
+  if (player_start.awaits_path_start() && player_models_settled(models)) {
+    player_start.end_path_start_wait();
     finish_path_start_wait();
   }
   // The trains window's "Put on the path start" waits until the train's cars have settled.
-  if (!awaiting_path_start && windows.take_path_start_ask()) {
+  if (!player_start.awaits_path_start() && windows.take_path_start_ask()) {
     finish_path_start_wait();
   }
   if (!player_unit().train->network()) return;
 
-  if ((spawn != 0 || start_view_pending) && !awaiting_path_start && player_unit().role == kRoleDriven) {
-    start_view_pending = false;
+  if (player_start.spawn() != 0 && !player_start.awaits_path_start() && player_unit().role == kRoleDriven)
     apply_start_view(camera);
-  }
-  if (requests.save_waits() && !awaiting_path_start) {
+  if (requests.save_waits() && !player_start.awaits_path_start()) {
     const std::string name = requests.take_save();
     if (const std::string error = save_situation(name); !error.empty())
       std::printf("situation %s: %s\n", name.c_str(), error.c_str());

@@ -20,14 +20,14 @@ const formats::TrackPath* match(const std::vector<formats::TrackPath>& paths, co
 }  // namespace
 
 const formats::TrackPath* TrainModel::route_path(std::string_view name) const {
-  if (route_paths.empty()) return nullptr;
-  if (name.empty()) return &route_paths.front();
-  return match(route_paths, core::to_lower_ascii(std::string(name)));
+  if (paths.route().empty()) return nullptr;
+  if (name.empty()) return &paths.route().front();
+  return match(paths.route(), core::to_lower_ascii(std::string(name)));
 }
 
 const formats::TrackPath* TrainModel::find_path(std::string_view name) const {
   if (name.empty()) return nullptr;
-  if (const formats::TrackPath* path = match(activity_paths, core::to_lower_ascii(std::string(name))))
+  if (const formats::TrackPath* path = match(paths.activity(), core::to_lower_ascii(std::string(name))))
     return path;
   return route_path(name);
 }

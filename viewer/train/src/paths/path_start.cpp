@@ -84,21 +84,14 @@ bool TrainModel::first_train_placed() const {
   return !units.empty() && player_unit().train && player_unit().train->network();
 }
 
-void TrainModel::set_start_path(const formats::TrackPath& path) {
-  for (std::size_t i = 0; i < route_paths.size(); ++i)
-    if (&route_paths[i] == &path) start_path = static_cast<std::int32_t>(i);
-  start_path_chosen = true;
-}
-
 void TrainModel::finish_path_start_wait() {
-  if (route_paths.empty()) {
+  const formats::TrackPath* path = paths.start_path();
+  if (!path) {
     windows.show_message(
         tr("the route has no paths: put the train with Track control (Ctrl+Shift+F7 or Ctrl+Alt+F7)"));
     return;
   }
-  const auto last = static_cast<std::int32_t>(route_paths.size()) - 1;
-  const std::size_t index = static_cast<std::size_t>(std::clamp(start_path, 0, last));
-  if (std::string error = put_on_path_start(route_paths[index]); !error.empty()) windows.show_message(error);
+  if (std::string error = put_on_path_start(*path); !error.empty()) windows.show_message(error);
 }
 
 std::string TrainModel::path_progress_text(std::uint64_t train) const {

@@ -39,7 +39,7 @@ std::string TrainModel::save_path(std::uint64_t train, const std::string& name) 
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (!platform::replace_file(file, formats::write_path(written))) return "cannot write " + file.string();
-  load_user_paths(route_paths, folder);
+  paths.reload_user_paths(folder);
   return {};
 }
 

@@ -1,27 +1,45 @@
-// A train given a path to follow: the traffic control drives it along the path's runs.
-#include "core/train_model.h"
-#include "tarvelo/simulation/traffic/path_tracing.h"
+// The route's and the activity's paths, and the route path the start-up train goes to.
+#include "paths/train_paths.h"
+
+#include <algorithm>
+
+#include "tarvelo/core/vfs.h"
+#include "tarvelo/core/virtual_path.h"
+#include "tarvelo/viewer/train/paths/user_paths.h"
 
 namespace tarvelo::viewer {
 
-std::string TrainModel::set_train_path(std::uint64_t train, formats::TrackPath path,
-                                       const simulation::RoutePath& resolved) {
-  if (!unit_of(train)) return "no such train";
-  if (!network || !traffic_control) return "no track network";
-  simulation::TracedPath traced = simulation::trace_path(*network, resolved);
-  if (!traced.error.empty()) return traced.error;
-  // A trace without runs would leave the train with nothing to follow.
-  if (traced.runs.empty()) return "the path has no track";
-  traffic_control->assign(train, std::move(path), std::move(traced));
-  return {};
+const formats::TrackPath* TrainPaths::start_path() const {
+  if (route_.empty()) return nullptr;
+  const auto last = static_cast<std::int32_t>(route_.size()) - 1;
+  return &route_[static_cast<std::size_t>(std::clamp(start_, 0, last))];
 }
 
-std::string TrainModel::send_train_on_path(std::uint64_t train, const formats::TrackPath& path) {
-  if (!network) return "no track network";
-  std::string error;
-  const simulation::RoutePath resolved = simulation::resolve_path(*network, path, &error);
-  if (!resolved.valid) return path.name + ": " + error;
-  return set_train_path(train, path, resolved);
+void TrainPaths::load(const core::Vfs* vfs, const core::VirtualPath& route_folder,
+                      const std::filesystem::path& user_folder) {
+  if (vfs) {
+    route_ = formats::list_route_paths(*vfs, route_folder);
+    // A path that does not parse or has no points cannot be driven: it is left out silently.
+    formats::remove_unusable_paths(route_);
+  }
+  load_user_paths(route_, user_folder);
+}
+
+void TrainPaths::reload_user_paths(const std::filesystem::path& folder) { load_user_paths(route_, folder); }
+
+void TrainPaths::load_activity(const core::Vfs* vfs, const core::VirtualPath& folder) {
+  activity_ = vfs ? formats::load_route_paths(*vfs, folder) : std::vector<formats::TrackPath>{};
+  formats::remove_unusable_paths(activity_);
+}
+
+void TrainPaths::choose_start(const formats::TrackPath& path) {
+  for (std::size_t i = 0; i < route_.size(); ++i)
+    if (&route_[i] == &path) start_ = static_cast<std::int32_t>(i);
+}
+
+std::size_t TrainPaths::fit_start() {
+  start_ = route_.empty() ? 0 : std::clamp(start_, 0, static_cast<std::int32_t>(route_.size()) - 1);
+  return static_cast<std::size_t>(start_);
 }
 
 }  // namespace tarvelo::viewer

@@ -79,13 +79,13 @@ std::vector<CarPowerState> TrainModel::collect_pantograph_states(std::uint64_t t
 
 LoadingState TrainModel::loading_state() const {
   LoadingState state;
-  state.cab_wanted = start_in_cab;
+  state.cab_wanted = player_start.in_cab();
   if (requests.replacing_waits()) {
     state.settled = false;
     return state;
   }
   if (units.empty() || !player_unit().train) return state;
-  if (awaiting_path_start || (first_train_placed() && start_view_pending)) state.settled = false;
+  if (player_start.awaits_path_start()) state.settled = false;
   // Loads in flight near the player; a load that failed has finished and is not counted.
   for (const Unit& unit : units)
     if (distance_from_player(unit) <= kNearLoading)

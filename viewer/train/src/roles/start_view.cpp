@@ -25,8 +25,7 @@ glm::vec3 horizontal(const glm::vec3& from, const glm::vec3& to, const glm::vec3
 }  // namespace
 
 void TrainModel::apply_start_view(ViewerCamera& camera) {
-  const std::uint8_t mode = spawn;
-  spawn = 0;
+  const std::uint8_t mode = player_start.take_spawn();
   if (units.empty() || player_unit().current_positions.empty()) return;
   const Unit& first = player_unit();
   const std::size_t count = first.current_positions.size();
@@ -40,7 +39,7 @@ void TrainModel::apply_start_view(ViewerCamera& camera) {
   const glm::vec3 q = glm::normalize(glm::vec3(-t.z, 0.0f, t.x));
   following.set_camera_follows(false);
 
-  const bool has_place = mode == 4 && start_place;
+  const bool has_place = mode == 4 && player_start.place();
   // Only a 3D cab can be sat in; an engine with none (a 2D cab alone is drawn by nothing) is
   // stood beside, and the player is told so.
   const bool no_cab = mode == 1 && !cabs.driven();
@@ -54,7 +53,7 @@ void TrainModel::apply_start_view(ViewerCamera& camera) {
   } else if (has_place || mode == 1 || mode == 2) {
     glm::vec3 p;
     if (has_place) {
-      p = to_local(*start_place);
+      p = to_local(*player_start.place());
       if (const std::optional<float> height = ground.terrain_height(*this, p)) p.y = *height;
       look_along(camera, horizontal(p, front, t));
     } else {

@@ -193,15 +193,13 @@ class SceneTrainsAdapter final : public SceneTrains {
   std::string load_startup_consist(std::string_view name) override {
     std::string error = view.load_startup_consist(name);
     // As a consist chosen later: it waits for its cars before it goes to its path.
-    if (error.empty()) view.awaiting_path_start = true;
+    if (error.empty()) view.player_start.wait_for_path_start();
     return error;
   }
   const formats::TrackPath* route_path(std::string_view name) const override { return view.route_path(name); }
-  void set_start_path(const formats::TrackPath& path) override { view.set_start_path(path); }
+  void set_start_path(const formats::TrackPath& path) override { view.paths.choose_start(path); }
   void set_start(std::int32_t mode, std::uint8_t spawn, bool in_cab) override {
-    view.start_mode = mode;
-    view.spawn = spawn;
-    view.start_in_cab = in_cab;
+    view.player_start.choose(mode, spawn, in_cab);
   }
   void set_situation_path(const std::string& path) override { view.requests.ask_situation(path); }
   void set_save_name(const std::string& name) override { view.requests.ask_save(name); }

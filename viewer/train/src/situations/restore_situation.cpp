@@ -108,7 +108,7 @@ std::string TrainModel::restore_situation(TrainsToPut& pending, bool skip_missin
   } else {
     attach_controllers(first);
   }
-  awaiting_path_start = false;
+  player_start.end_path_start_wait();
   step_time = 0;
   say(source + ": " + std::to_string(units.size()) + " trains put back, the first " +
       train_role_word(first.role) + " (" + first.name + ")");

@@ -73,18 +73,17 @@ void TrainModel::draw_network_trains() {
 
 void TrainWindows::draw_route_choices(TrainModel& model) {
   // Paths.
-  if (model.route_paths.empty()) {
+  const std::vector<formats::TrackPath>& paths = model.paths.route();
+  if (paths.empty()) {
     disabled(tr("The route has no paths (PATHS/*.pat)."));
   } else {
-    model.start_path = clamped(model.start_path, model.route_paths.size());
-    const std::string preview =
-        trains_window_item_label(model.route_paths[static_cast<std::size_t>(model.start_path)]);
+    const std::string preview = trains_window_item_label(paths[model.paths.fit_start()]);
     if (ImGui::BeginCombo(tr("Path"), preview.c_str())) {
-      for (std::size_t i = 0; i < model.route_paths.size(); ++i) {
+      for (std::size_t i = 0; i < paths.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
-        const std::string label = trains_window_item_label(model.route_paths[i]);
-        if (ImGui::Selectable(label.c_str(), static_cast<std::int32_t>(i) == model.start_path))
-          model.start_path = static_cast<std::int32_t>(i);
+        const std::string label = trains_window_item_label(paths[i]);
+        if (ImGui::Selectable(label.c_str(), static_cast<std::int32_t>(i) == model.paths.start_index()))
+          model.paths.choose_start(i);
         ImGui::PopID();
       }
       ImGui::EndCombo();
@@ -117,7 +116,7 @@ void TrainWindows::draw_route_choices(TrainModel& model) {
     if (selected_consist_ >= 0 && static_cast<std::size_t>(selected_consist_) < files.size() &&
         ImGui::Button(tr("Load on the path"))) {
       model.requests.ask_consist(files[static_cast<std::size_t>(selected_consist_)]);
-      model.start_mode = consist_start_state_ == 0 ? 0 : consist_start_state_ == 1 ? 1 : 2;
+      model.player_start.choose_mode(consist_start_state_ == 0 ? 0 : consist_start_state_ == 1 ? 1 : 2);
     }
     ImGui::TreePop();
   }

@@ -164,16 +164,16 @@ TEST(TrainUpdate, APendingConsistIsLoadedAndWaitsForItsCarsBeforeItGoesToItsPath
     TrainModel& view = *v.view;
     const formats::TrackPath* path = view.route_path("Demo_Main");
     ASSERT_NE(path, nullptr);
-    view.set_start_path(*path);
+    view.paths.choose_start(*path);
     view.requests.ask_consist(c.name);
     v.frame(0.05f);
     EXPECT_FALSE(view.requests.replacing_waits()) << c.name;
     EXPECT_EQ(view.windows.message(), c.message);
-    EXPECT_EQ(view.awaiting_path_start, c.waits) << c.name;
+    EXPECT_EQ(view.player_start.awaits_path_start(), c.waits) << c.name;
     EXPECT_FALSE(view.first_train_placed()) << c.name;
     if (!c.waits) continue;
     v.settle_models();
-    EXPECT_FALSE(view.awaiting_path_start);
+    EXPECT_FALSE(view.player_start.awaits_path_start());
     EXPECT_TRUE(view.first_train_placed());
     EXPECT_EQ(view.windows.message(), trf("on path %s (%s)", "Demo_Main", "Main line north"));
   }

@@ -39,7 +39,7 @@ TEST(ModelRequests, AFailedShapeIsToldOnceAndItsTrainStillGetsReady) {
   testing::FrameView v(root);
   ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
   TrainModel& view = *v.view;
-  view.awaiting_path_start = true;
+  view.player_start.wait_for_path_start();
   ::testing::internal::CaptureStdout();
   v.settle_models();
   for (int i = 0; i < 5; ++i) v.frame(0.0f);
@@ -48,7 +48,7 @@ TEST(ModelRequests, AFailedShapeIsToldOnceAndItsTrainStillGetsReady) {
   ASSERT_THAT(out, HasSubstr(line));
   EXPECT_EQ(out.find(line), out.rfind(line));
   EXPECT_TRUE(view.player_models_settled(v.models));
-  EXPECT_FALSE(view.awaiting_path_start);
+  EXPECT_FALSE(view.player_start.awaits_path_start());
 }
 
 TEST(ModelRequests, FarTrainsLetTheirModelsGoAndGetThemBackWhenNear) {

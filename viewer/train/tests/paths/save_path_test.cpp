@@ -20,7 +20,7 @@ using testing::settings_home;
 
 std::vector<std::string> path_names(const TrainModel& view) {
   std::vector<std::string> out;
-  for (const formats::TrackPath& path : view.route_paths) out.push_back(path.name);
+  for (const formats::TrackPath& path : view.paths.route()) out.push_back(path.name);
   return out;
 }
 
@@ -52,7 +52,7 @@ TEST_F(SavePath, ANameOfCleanedCharactersAloneIsStillAName) {
   EXPECT_THAT(files_in(folder_), ElementsAre("___.pat"));
   EXPECT_THAT(path_names(*demo_.view), ElementsAre("Demo_Loop", "Demo_Main", "user/___"));
   // Both of the file's own names are the cleaned one.
-  const formats::TrackPath& saved = demo_.view->route_paths.back();
+  const formats::TrackPath& saved = demo_.view->paths.route().back();
   EXPECT_EQ(saved.path_name, "___");
   EXPECT_EQ(saved.display_name, "___");
   EXPECT_GE(saved.nodes.size(), 2u);
