@@ -12,7 +12,8 @@
  * steps: KIND "write" writes through a null pointer, "loop" never returns, "abort" calls abort(),
  * "throw" lets a C++ exception escape (built as C++: kit/pe/drive_cxx.dll; elsewhere it aborts);
  * KIND "init" writes through a null pointer in _Init instead. With TARVELO_DRIVE_DLL_CYLINDER=V its
- * _Init puts V in the unit's brake cylinder, as a DLL's own brake model does. */
+ * _Init puts V in the unit's brake cylinder, as a DLL's own brake model does. Each _Init appends
+ * "init state S" (the state it was given, %u) to the file that TARVELO_DRIVE_DLL_INIT_LOG names. */
 
 #include <stdint.h>
 #include <stdio.h>
@@ -94,8 +95,14 @@ DRIVE_EXTERN EXPORT uint32_t _InitRTSLibrary(void* module, void* record) {
 }
 
 DRIVE_EXTERN EXPORT uint32_t _Init(void* object, void* loco, uint32_t state, uint32_t zero, float world) {
-  (void)object, (void)state, (void)zero, (void)world;
+  (void)object, (void)zero, (void)world;
   if (fail_due("init", 0)) fail_now("write");
+  const char* log = getenv("TARVELO_DRIVE_DLL_INIT_LOG");
+  FILE* f = log ? fopen(log, "ab") : 0;
+  if (f) {
+    fprintf(f, "init state %u\n", state);
+    fclose(f);
+  }
   const char* cylinder = getenv("TARVELO_DRIVE_DLL_CYLINDER");
   if (cylinder && loco) {
     const float value = (float)atof(cylinder);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 namespace tarvelo::viewer {
 namespace {
 
+namespace fs = std::filesystem;
 using formats::ActivityServiceKind;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -300,16 +302,33 @@ TEST(ActivityLoad, APlayersTrainThatCannotBePlacedIsSaidNotMade) {
   EXPECT_THAT(out, HasSubstr("activity: the player's train could not be put on the track at its start\n"));
 }
 
+// The activity's folder is the view's own consist folder: a consist named there without a path
+// is taken from it before the content's.
+TEST(ActivityLoad, TheActivitysOwnConsistsAreFoundByTheirNames) {
+  const fs::path root = testing::demo_root().copy("activity-consists");
+  test_support::write_file(root / "ROUTES" / "Demo" / "RTS_ACT" / "Own.con",
+                           test_support::read_file(root / "TRAINS" / "CONSISTS" / "Demo_Light.con"));
+  testing::DemoView demo(root);
+  formats::Activity a = with_player();
+  a.services[0].trains[0].consist = "Own";
+  std::string out;
+  EXPECT_EQ(load(*demo.view, a, &out), "") << out;
+  EXPECT_THAT(out, Not(HasSubstr("consist not found")));
+  ASSERT_EQ(demo.view->units.size(), 1u);
+  EXPECT_FALSE(demo.view->player_unit().cars.empty());
+}
+
 TEST(ActivityLoad, ServicesCountByTheirStartAndThePlayersStateFollowsItsKind) {
   struct Case {
     ActivityServiceKind player_kind;
     std::optional<std::int32_t> state;
     const char* line;
+    bool lowered;  // the pantographs of a cold train
   };
   const Case cases[] = {
-      {ActivityServiceKind::player, std::nullopt, "starts cold (TrainState not given, 0)"},
-      {ActivityServiceKind::traffic, std::nullopt, "starts running (TrainState not given, 2)"},
-      {ActivityServiceKind::player, 1, "starts on (TrainState 1)"},
+      {ActivityServiceKind::player, std::nullopt, "starts cold (TrainState not given, 0)", true},
+      {ActivityServiceKind::traffic, std::nullopt, "starts running (TrainState not given, 2)", false},
+      {ActivityServiceKind::player, 1, "starts on (TrainState 1)", false},
   };
   for (const Case& c : cases) {
     testing::DemoView demo;
@@ -337,6 +356,7 @@ TEST(ActivityLoad, ServicesCountByTheirStartAndThePlayersStateFollowsItsKind) {
                 HasSubstr("activity: \"Two?lines?\": 1 trains to put on the track, 0 without a consist or a "
                           "place; 0 traffic trains to start at their times, 2 other services"));
     EXPECT_THAT(out, HasSubstr(std::string("activity: the player's train ") + c.line + "\n"));
+    EXPECT_EQ(view.pantographs_lowered, c.lowered) << c.line;
     EXPECT_THAT(out, HasSubstr("activity: sound object 0 (../../../../x.sms): not a content path\n"));
     EXPECT_TRUE(view.activity_run.traffic_starts().empty());
     ASSERT_EQ(view.units.size(), 1u);

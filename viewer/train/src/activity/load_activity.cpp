@@ -48,6 +48,8 @@ const char* state_word(std::int32_t state) {
 std::string TrainActivity::load(TrainModel& model, const formats::Activity& act,
                                 const core::VirtualPath& folder) {
   model.paths.load_activity(model.vfs.get(), folder);
+  // The activity's own consists are found by their names before the content's.
+  model.consists.set_folder(folder);
   traffic_starts_.clear();
   started_traffic_.clear();
   block_points_.clear();
@@ -140,6 +142,7 @@ std::string TrainActivity::load(TrainModel& model, const formats::Activity& act,
                                            : (player->kind == ActivityServiceKind::traffic ? 2 : 0));
       const std::int32_t mode = model.player_start.mode();
       cold_start_ = mode == 0;
+      if (cold_start_) model.pantographs_lowered = true;
       std::cout << "activity: the player's train starts " << state_word(mode) << " (TrainState "
                 << (given ? "" : "not given, ") << mode << ")" << std::endl;
     }

@@ -87,7 +87,7 @@ std::string TrainView::save_path(std::uint64_t train, const std::string& name) {
 void TrainView::cancel_path(std::uint64_t train) { model_->cancel_path(train); }
 
 void TrainView::set_network_game(bool on) { model_->network_game.set_on(on); }
-void TrainView::set_server_dll_mode(std::int32_t mode) { model_->dlls.set_server_mode(mode); }
+void TrainView::set_server_dll_mode(std::int32_t mode) { model_->player_start.choose_mode(mode); }
 void TrainView::own_network_train(std::uint64_t train) { model_->network_game.own(train); }
 void TrainView::give_up_network_train(std::uint64_t train) { model_->network_game.give_up(train); }
 bool TrainView::owns_network_train(std::uint64_t train) const { return model_->network_game.owns(train); }

@@ -88,7 +88,7 @@ void TrainDlls::start(TrainModel& trains) {
     trains.plugin.attach(trains);
     return;
   }
-  std::int32_t mode = server_mode_;
+  std::int32_t mode = trains.player_start.mode();
   if (first.dll_mode) {
     mode = *first.dll_mode;
     trains.pantographs_lowered = mode == 0;

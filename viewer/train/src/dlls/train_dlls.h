@@ -62,8 +62,6 @@ class TrainDlls {
   // How far the last item scan reached ahead of the front and behind the rear (m).
   double searched_ahead() const { return searched_ahead_; }
   double searched_behind() const { return searched_behind_; }
-  // The locomotives' start the server gives: 0 cold, 1 on, 2 running, -1 not given.
-  void set_server_mode(std::int32_t mode) { server_mode_ = mode; }
   // The player's train was just built from a start-up consist or a situation: the next start
   // enters its DLLs with their brake outputs applied to the cars.
   void enter_next_with_brakes() { enter_with_brakes_ = true; }
@@ -126,7 +124,6 @@ class TrainDlls {
   std::future<std::string> prefix_job_;
   std::filesystem::path host_;  // the DLL host a set starts; empty: the one beside the program
   bool enter_with_brakes_ = false;
-  std::int32_t server_mode_ = -1;
   std::vector<std::vector<std::uint32_t>> groups_;
   double searched_ahead_ = 0, searched_behind_ = 0;
   std::unique_ptr<dllhost::UnitOutput> cab_state_;  // the copy cab_record changed

@@ -7,7 +7,7 @@
 #include <glm/gtc/matrix_inverse.hpp>
 
 #include "core/train_model.h"
-#include "tarvelo/dllhost/outputs.h"
+#include "tarvelo/trainplugin/legacy_consist.h"
 #include "tarvelo/viewer/train/cabs/cab_readings.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/drawing/part_poses.h"

@@ -16,7 +16,8 @@ namespace tarvelo::viewer {
 
 class TrainStart {
  public:
-  // 0 cold, 1 on, 2 running; -1 as the consist (or activity) says.
+  // The state in which the player's locomotives start and their DLLs are entered: 0 cold, 1 on,
+  // 2 running, -1 not given (then the activity says, or the DLLs' host).
   std::int32_t mode() const { return mode_; }
   // Where the player is put: 1 in the cab, 2 beside the car, 3 above the train, 4 at place();
   // 0 once he was put.
@@ -32,7 +33,8 @@ class TrainStart {
     spawn_ = spawn;
     in_cab_ = in_cab;
   }
-  // The trains window's state for the next consist, or the activity's when the start left it.
+  // The trains window's state for the next consist, the server's for the train it hands over, or
+  // the activity's when none was given.
   void choose_mode(std::int32_t mode) { mode_ = mode; }
   // Where the activity puts the player, whatever the command line chose.
   void place_as_activity_says(const formats::Activity& activity);

@@ -116,7 +116,7 @@ void TrainWindows::draw_route_choices(TrainModel& model) {
     if (selected_consist_ >= 0 && static_cast<std::size_t>(selected_consist_) < files.size() &&
         ImGui::Button(tr("Load on the path"))) {
       model.requests.ask_consist(files[static_cast<std::size_t>(selected_consist_)]);
-      model.player_start.choose_mode(consist_start_state_ == 0 ? 0 : consist_start_state_ == 1 ? 1 : 2);
+      model.player_start.choose_mode(consist_start_state_);
     }
     ImGui::TreePop();
   }

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -572,6 +574,37 @@ TEST_F(LegacyDllSet, AStartUpTrainEntersItsDllsWithTheBrakeValuesTheyGive) {
   ASSERT_EQ(driven_again, "");
   ASSERT_TRUE(view.dlls.running()) << view.dlls.problem();
   EXPECT_EQ(view.player_unit().train->cars()[0].brake_cylinder, 1.0f);
+}
+
+// The start the command line, the trains window or the server chose is the state the player's
+// DLLs are entered in; without one, the host gives its own (2 or 3: a train entered, running).
+TEST_F(LegacyDllSet, TheStartChosenIsTheStateTheDllsAreEnteredIn) {
+  tarvelo::viewer::TrainModel& view = *demo->view;
+  view.dlls.use_host_for_tests(tarvelo::test_support::built(TARVELO_DLLHOST_PROGRAM));
+  const fs::path log = demo_root().folder() / "dll-init-states.log";
+  for (const std::int32_t mode : {0, 1, -1}) {
+    fs::remove(log);
+    view.player_start.choose(mode, 0, false);
+    ::setenv("TARVELO_DRIVE_DLL_INIT_LOG", log.c_str(), 1);
+    const std::string loaded = view.load_startup_consist("Demo_Goods");
+    ::unsetenv("TARVELO_DRIVE_DLL_INIT_LOG");
+    ASSERT_EQ(loaded, "") << mode;
+    ASSERT_TRUE(view.dlls.running()) << view.dlls.problem();
+    std::ifstream in(log);
+    std::vector<unsigned> states;
+    for (std::string line; std::getline(in, line);) {
+      unsigned state = 0;
+      ASSERT_EQ(std::sscanf(line.c_str(), "init state %u", &state), 1) << line;
+      states.push_back(state & 0xFFu);
+    }
+    ASSERT_FALSE(states.empty()) << mode;
+    for (const unsigned state : states) {
+      if (mode >= 0)
+        EXPECT_EQ(state, static_cast<unsigned>(mode));
+      else
+        EXPECT_TRUE(state == 2 || state == 3) << state;
+    }
+  }
 }
 
 // A train of the set taken off the track leaves it at once.

@@ -123,7 +123,8 @@ class TrainView {
 
   // The network game. Trains are the local ids of the view.
   void set_network_game(bool on);
-  // The locomotives' start the server gives: 0 cold, 1 on, 2 running, -1 not given.
+  // The locomotives' start the server gives: 0 cold, 1 on, 2 running, -1 not given; the state the
+  // player's DLLs are entered in, as the command line's start is alone.
   void set_server_dll_mode(std::int32_t mode);
   // Train `train` is the player's, its sounds told to the server; the server took it from him.
   void own_network_train(std::uint64_t train);
