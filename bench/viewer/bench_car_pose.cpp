@@ -56,7 +56,7 @@ simulation::WorldPose on_curve(double s, double offset_x) {
 std::unique_ptr<viewer::TrainModel> view_with_trains() {
   auto view = std::make_unique<viewer::TrainModel>(nullptr, *core::VirtualPath::parse("ROUTES/Bench"),
                                                    formats::RoutePosition{5, -3, 200, 10, 300}, nullptr);
-  view->step_time = 0.02;
+  view->frame.set_step_time_for_tests(0.02);
   for (int u = 0; u < kUnits; ++u) {
     viewer::TrainModel::Unit unit;
     unit.train = std::make_unique<simulation::Train>(
@@ -119,7 +119,7 @@ void BM_inline_pose(benchmark::State& state) {
   const glm::vec3 up(0, 1, 0), side(1, 0, 0), along(0, 0, 1);
   const long before = tarvelo::bench::allocation_count();
   for (auto _ : state) {
-    const float u = static_cast<float>(std::clamp(view->step_time / 0.05, 0.0, 1.0));
+    const float u = static_cast<float>(std::clamp(view->frame.step_time() / 0.05, 0.0, 1.0));
     const float k = view->settings.body_sway_scale();
     for (const auto& unit : view->units) {
       const auto cars = unit.train->cars();

@@ -82,7 +82,7 @@ struct Start {
 std::unique_ptr<viewer::TrainModel> standing_train() {
   auto view = std::make_unique<viewer::TrainModel>(nullptr, *core::VirtualPath::parse("ROUTES/Bench"),
                                                    formats::RoutePosition{}, nullptr);
-  view->step_time = 0.02;
+  view->frame.set_step_time_for_tests(0.02);
   viewer::TrainModel::Unit unit;
   unit.train = std::make_unique<simulation::Train>(
       std::vector<simulation::Train::CarSpec>(kCars, simulation::Train::CarSpec{&wagon(), 0, 0, {}}),
@@ -141,7 +141,7 @@ Found inline_search(const viewer::TrainModel& view, glm::vec3 eye, glm::vec3 loo
   const glm::vec3 up(0, 1, 0), side(1, 0, 0);
   const viewer::TrainModel::Unit& unit = view.player_unit();
   const auto cars = unit.train->cars();
-  const float u = static_cast<float>(std::clamp(view.step_time / 0.05, 0.0, 1.0));
+  const float u = static_cast<float>(std::clamp(view.frame.step_time() / 0.05, 0.0, 1.0));
   Found best;
   for (std::size_t c = 0; c < unit.cars.size(); ++c) {
     const formats::ExteriorDetails* details = unit.cars[c].details.exterior.get();

@@ -356,7 +356,7 @@ TEST(ActivityLoad, ServicesCountByTheirStartAndThePlayersStateFollowsItsKind) {
                 HasSubstr("activity: \"Two?lines?\": 1 trains to put on the track, 0 without a consist or a "
                           "place; 0 traffic trains to start at their times, 2 other services"));
     EXPECT_THAT(out, HasSubstr(std::string("activity: the player's train ") + c.line + "\n"));
-    EXPECT_EQ(view.pantographs_lowered, c.lowered) << c.line;
+    EXPECT_EQ(view.toggles.pantographs_lowered(), c.lowered) << c.line;
     EXPECT_THAT(out, HasSubstr("activity: sound object 0 (../../../../x.sms): not a content path\n"));
     EXPECT_TRUE(view.activity_run.traffic_starts().empty());
     ASSERT_EQ(view.units.size(), 1u);

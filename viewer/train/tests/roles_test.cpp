@@ -53,7 +53,7 @@ TEST(TrainRoles, TheDrivenTrainIsFirstAndKeepsItsKeyboardHandles) {
   EXPECT_EQ(view.player_unit().role, kRoleDriven);
   EXPECT_EQ(view.units[2].role, kRoleStanding);
   EXPECT_FALSE(view.player_unit().train->asleep());
-  EXPECT_EQ(view.driven_train_name, "demo light engine #3");
+  EXPECT_EQ(view.cabs.driven_train_name(), "demo light engine #3");
   EXPECT_FALSE(view.following.train());
   ASSERT_TRUE(view.keyboard.handles());
   EXPECT_EQ(view.keyboard.handles()->notch, 0u);

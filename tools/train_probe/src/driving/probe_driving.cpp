@@ -77,8 +77,8 @@ std::string toggles(ProbeContext& c, const Fields& f) {
   if (f.size() != 1) return "error usage: toggles";
   const viewer::TrainModel& v = c.view;
   return "toggles horn " + flag(v.toggles.horn()) + " bell " + flag(v.toggles.bell()) +
-         " pantographs_lowered " + flag(v.pantographs_lowered) + " left " + flag(v.toggles.doors_open(2)) +
-         " right " + flag(v.toggles.doors_open(1));
+         " pantographs_lowered " + flag(v.toggles.pantographs_lowered()) + " left " +
+         flag(v.toggles.doors_open(2)) + " right " + flag(v.toggles.doors_open(1));
 }
 
 std::string events(ProbeContext& c, const Fields& f) {

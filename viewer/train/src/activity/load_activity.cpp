@@ -142,7 +142,7 @@ std::string TrainActivity::load(TrainModel& model, const formats::Activity& act,
                                            : (player->kind == ActivityServiceKind::traffic ? 2 : 0));
       const std::int32_t mode = model.player_start.mode();
       cold_start_ = mode == 0;
-      if (cold_start_) model.pantographs_lowered = true;
+      if (cold_start_) model.toggles.set_pantographs_lowered(true);
       std::cout << "activity: the player's train starts " << state_word(mode) << " (TrainState "
                 << (given ? "" : "not given, ") << mode << ")" << std::endl;
     }

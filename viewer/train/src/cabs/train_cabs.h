@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "tarvelo/viewer/train/cabs/cab_view.h"
 
@@ -50,6 +52,10 @@ class TrainCabs {
   // the kept ones under its car's id, and the engineer views `car`.
   void drive_second(const TrainModel& trains, std::int64_t car);
 
+  // The name of the train the player last took to drive; empty once he left it.
+  const std::string& driven_train_name() const { return driven_train_name_; }
+  void set_driven_train_name(std::string name) { driven_train_name_ = std::move(name); }
+
   // The seams by which tests give the driven car a cab of their own or take it away, or mark cars
   // as driven and viewed; the view never calls them.
   void set_driven_for_tests(std::unique_ptr<CabView> cab) { driven_ = std::move(cab); }
@@ -60,6 +66,7 @@ class TrainCabs {
  private:
   std::unique_ptr<CabView> driven_;
   std::int64_t driven_car_ = -1;
+  std::string driven_train_name_;
   std::unique_ptr<CabView> second_;
   std::int64_t viewed_car_ = -1;
   std::map<std::uint32_t, std::unique_ptr<CabView>> kept_;

@@ -22,7 +22,7 @@ std::string TrainModel::load_startup_consist(std::string_view name) {
     old.train->release_track();
     forget_train(old);
   }
-  driven_train_name = unit.name;
+  cabs.set_driven_train_name(unit.name);
   // The old cars point into the old definitions: the Units go first.
   units.clear();
   step_counts.clear();

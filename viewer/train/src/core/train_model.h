@@ -39,6 +39,7 @@
 #include "drawing/train_drawing.h"
 #include "engineer/train_cab_sway.h"
 #include "engineer/train_engineer_frame.h"
+#include "frame/train_capture_drive.h"
 #include "frame/train_following.h"
 #include "frame/train_frame.h"
 #include "frame/train_requests.h"
@@ -48,6 +49,7 @@
 #include "menu/train_car_menu.h"
 #include "network/train_network_game.h"
 #include "paths/train_paths.h"
+#include "power/train_line_supply.h"
 #include "roles/train_keyboard.h"
 #include "roles/train_records.h"
 #include "roles/train_toggles.h"
@@ -547,10 +549,10 @@ class TrainModel {
   void draw_overlay();
   // A capture run's driving steps (";" between them) worked through the frame's keys, before
   // the frame's update; true while some remain.
-  bool capture_driving(const std::string& plan, SceneInput& input);
-  // Why the step at work has waited too long; empty while it may still finish.
-  std::string capture_step_overdue(const std::string& word, double value) const;
-  CaptureDriving capture_drive;
+  bool capture_driving(const std::string& plan, SceneInput& input) {
+    return capture_drive.drive(*this, plan, input);
+  }
+  TrainCaptureDrive capture_drive;
   // The trains tab, drawn inside a window the route scene opened.
   void draw_trains_window();
   void draw_network_trains();
@@ -635,10 +637,8 @@ class TrainModel {
   std::unique_ptr<simulation::TrafficControl> traffic_control;
   std::unique_ptr<simulation::SpeedLimits> speed_limits;
   std::unique_ptr<simulation::Electrification> electrification;
-  // What the first Unit's raised pantographs find on the wire: the highest voltage (V, 0 for
-  // none) and that supply's frequency (Hz, 0 on direct current).
-  std::array<float, 2> line_supply{};
-  bool has_electric = false;                                     // the first Unit has an electric locomotive
+  // What the first Unit's raised pantographs find on the wire (src/power).
+  TrainLineSupply line_supply;
   const simulation::SignalSystem* signals = nullptr;             // the route scene's
   const std::vector<RouteWorldObject>* world_objects = nullptr;  // the route scene's; null while unknown
   // The terrain and the walk world the engineer walks on (src/ground).
@@ -667,7 +667,6 @@ class TrainModel {
   SignalUnitsTask signal_units_task;
   // The route scene's clock, season and weather (src/scene).
   TrainDay day;
-  double step_time = 0;  // since the last simulation step
   // The follow camera's choice (src/frame).
   TrainFollowing following;
   // The speed-recorder tape and the brake log beside it (src/tape).
@@ -680,13 +679,9 @@ class TrainModel {
 
   // The route's and the activity's paths, and the start-up train's (src/paths).
   TrainPaths paths;
-  // The name of the train the player last took to drive; cleared as he leaves it.
-  std::string driven_train_name;
 
   // How the player's train starts and where he is put (src/start).
   TrainStart player_start;
-  // The player lowered his train's pantographs; starting its DLLs in a mode sets it too.
-  bool pantographs_lowered = false;
   // The cars' lights and the cab lamps of the frame (src/lights).
   TrainLights lights;
 

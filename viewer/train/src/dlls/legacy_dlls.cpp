@@ -91,7 +91,7 @@ void TrainDlls::start(TrainModel& trains) {
   std::int32_t mode = trains.player_start.mode();
   if (first.dll_mode) {
     mode = *first.dll_mode;
-    trains.pantographs_lowered = mode == 0;
+    trains.toggles.set_pantographs_lowered(mode == 0);
   }
   set_ = start_legacy_dlls(*trains.vfs, dll_cars(first), *first.train, problem_, mode, trains.route_folder,
                            std::exchange(enter_with_brakes_, false), host_);

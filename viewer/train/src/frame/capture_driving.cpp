@@ -75,10 +75,18 @@ static std::optional<double> halt_distance(const simulation::TrackNetwork& netwo
   return far;
 }
 
-std::string TrainModel::capture_step_overdue(const std::string& word, double value) const {
-  const CaptureDriving& d = capture_drive;
+void TrainCaptureDrive::count_step(double speed, double seconds) {
+  if (!d_.parsed) return;
+  d_.run += speed * seconds;
+  d_.step_seconds += seconds;
+  d_.still_seconds = speed < kDrivingStandingSpeed ? d_.still_seconds + seconds : 0.0;
+}
+
+std::string TrainCaptureDrive::step_overdue(const TrainModel& model, const std::string& word,
+                                            double value) const {
+  const CaptureDriving& d = d_;
   // Out of the driven cab the keys move no handle: the likeliest reason a step never ends.
-  const char* why = keys_live() ? "" : "; the driving keys work only in the driven cab";
+  const char* why = model.keys_live() ? "" : "; the driving keys work only in the driven cab";
   char text[200];
   const bool key_step = word == "release" || word == "forward" || word == "notch" || word == "putback";
   if (key_step) {
@@ -112,8 +120,8 @@ std::string TrainModel::capture_step_overdue(const std::string& word, double val
   return text;
 }
 
-bool TrainModel::capture_driving(const std::string& plan, SceneInput& input) {
-  CaptureDriving& d = capture_drive;
+bool TrainCaptureDrive::drive(const TrainModel& model, const std::string& plan, SceneInput& input) {
+  CaptureDriving& d = d_;
   if (!d.parsed) {
     d.parsed = true;
     d.steps = driving_steps(plan);
@@ -126,15 +134,15 @@ bool TrainModel::capture_driving(const std::string& plan, SceneInput& input) {
     d.index = d.steps.size();
     return false;
   };
-  const bool ready = network && !units.empty() && player_unit().train && player_unit().train->network() &&
-                     player_unit().role == kRoleDriven && keyboard.handles() &&
-                     !player_start.awaits_path_start();
+  const bool ready = model.network && !model.units.empty() && model.player_unit().train &&
+                     model.player_unit().train->network() && model.player_unit().role == kRoleDriven &&
+                     model.keyboard.handles() && !model.player_start.awaits_path_start();
   if (!ready) {
     if (++d.no_train < kNoTrainFrames) return true;
     return fail("driving: no train to drive");
   }
-  simulation::Train& train = *player_unit().train;
-  const simulation::DriverHandles& h = *keyboard.handles();
+  const simulation::Train& train = *model.player_unit().train;
+  const simulation::DriverHandles& h = *model.keyboard.handles();
   const double speed = first_car_speed(train);
   d.top_speed = std::max(d.top_speed, std::abs(speed));
   d.still = std::abs(speed) < kDrivingStandingSpeed ? d.still + 1 : 0;
@@ -169,11 +177,11 @@ bool TrainModel::capture_driving(const std::string& plan, SceneInput& input) {
     done = d.run - d.step_run >= value;
     if (done) {
       say("driving: ran %.0f m, speed %.0f km/h", d.run - d.step_run, kmh(speed));
-      if (const std::optional<float>& shown = drawing.speedometer_kmh())
+      if (const std::optional<float>& shown = model.drawing.speedometer_kmh())
         say("driving: the cab's speedometer shows %.0f km/h", double(*shown));
     }
   } else if (word == "halt") {
-    std::optional<double> left = halt_distance(*network, train);
+    std::optional<double> left = halt_distance(*model.network, train);
     if (left) {
       d.halt_ahead = left;
       d.halt_ahead_run = d.run;
@@ -222,7 +230,7 @@ bool TrainModel::capture_driving(const std::string& plan, SceneInput& input) {
     if (done) {
       say("driving: speed reached %.0f km/h", kmh(d.top_speed));
       say("driving: the train stands after %.0f m%s%s", d.run - d.step_run,
-          step_counts.end_of_track() ? ", at the end of the track" : "", off ? ", derailed" : "");
+          model.step_counts.end_of_track() ? ", at the end of the track" : "", off ? ", derailed" : "");
     }
   } else if (word == "putback") {
     if (!d.asked) {
@@ -230,8 +238,8 @@ bool TrainModel::capture_driving(const std::string& plan, SceneInput& input) {
       press(A::path_start);
     } else {
       const bool off = train.any_derailed();
-      done = !off && !windows.path_start_asked() && d.frames > 2;
-      if (done) say("driving: put back on the rails: %s", windows.message().c_str());
+      done = !off && !model.windows.path_start_asked() && d.frames > 2;
+      if (done) say("driving: put back on the rails: %s", model.windows.message().c_str());
     }
   } else {
     say("driving: unknown step '%s'", step.c_str());
@@ -246,7 +254,7 @@ bool TrainModel::capture_driving(const std::string& plan, SceneInput& input) {
     d.halt_ahead.reset();
     return d.index < d.steps.size();
   }
-  if (const std::string why = capture_step_overdue(word, value); !why.empty()) return fail(why);
+  if (const std::string why = step_overdue(model, word, value); !why.empty()) return fail(why);
   return true;
 }
 

@@ -2,6 +2,7 @@
 // What the per-frame update keeps from one frame to the next: its clocks, where the camera was,
 // the keys held for the DLLs, and the step's lists of trains.
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
@@ -28,6 +29,12 @@ class TrainFrame {
   // The sum of the frame times of the frames that ran the trains.
   double running_time() const { return running_time_; }
   void run(float dt) { running_time_ += dt; }
+  // The time since the last simulation step.
+  double step_time() const { return step_time_; }
+  // The simulation steps that `dt` more seconds make due.
+  std::uint32_t collect_steps(float dt) { return viewer::collect_steps(step_time_, dt); }
+  // New trains: their first step is a whole step away.
+  void restart_steps() { step_time_ = 0; }
   glm::vec3 eye() const { return eye_; }
   bool has_eye() const { return has_eye_; }
 
@@ -68,10 +75,13 @@ class TrainFrame {
   // The seams by which tests put the camera somewhere, or take it away, without a frame.
   void set_eye_for_tests(glm::vec3 eye) { eye_ = eye; }
   void forget_eye_for_tests() { has_eye_ = false; }
+  // The seam by which tests and the benchmarks stand between two steps.
+  void set_step_time_for_tests(double seconds) { step_time_ = seconds; }
 
  private:
   double running_time_ = 0;
   float frame_time_ = 0;
+  double step_time_ = 0;
   glm::vec3 eye_{0.0f};
   bool has_eye_ = false;
   std::optional<glm::vec3> cab_eye_;

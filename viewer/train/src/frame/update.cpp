@@ -193,15 +193,10 @@ void TrainModel::update(const SceneInput& given, ViewerCamera& camera, float fra
   }
   car_menu.age_cargo_text(dt);
 
-  for (std::uint32_t steps = collect_steps(step_time, dt); steps > 0; --steps) {
+  for (std::uint32_t steps = frame.collect_steps(dt); steps > 0; --steps) {
     simulation_step(models);
-    if (capture_drive.parsed && !units.empty() && player_unit().train) {
-      const double speed = std::abs(first_car_speed(*player_unit().train));
-      capture_drive.run += speed * kStepSeconds;
-      capture_drive.step_seconds += kStepSeconds;
-      capture_drive.still_seconds =
-          speed < kDrivingStandingSpeed ? capture_drive.still_seconds + kStepSeconds : 0.0;
-    }
+    if (!units.empty() && player_unit().train)
+      capture_drive.count_step(std::abs(first_car_speed(*player_unit().train)), kStepSeconds);
   }
   follow_camera(camera);
 

@@ -44,7 +44,7 @@ void TrainModel::leave_driven_train() {
   keyboard.drop();
   cabs.forget(false);
   following.set_camera_follows(false);
-  driven_train_name.clear();
+  cabs.set_driven_train_name({});
 }
 
 bool TrainModel::remove_network_train(std::uint64_t train) {

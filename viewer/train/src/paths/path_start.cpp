@@ -72,7 +72,7 @@ std::string TrainModel::put_on_path_start(const formats::TrackPath& path) {
       !error.empty())
     return error;
   player_unit().reset_track_history();
-  step_time = 0;
+  frame.restart_steps();
   windows.show_message(
       path.display_name.empty()
           ? core::printf_text(tr("on path %s"), path.path_name.c_str())

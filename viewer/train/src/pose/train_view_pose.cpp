@@ -5,18 +5,19 @@
 
 namespace tarvelo::viewer {
 
-float TrainModel::step_fraction() const { return viewer::step_fraction(step_time); }
+float TrainModel::step_fraction() const { return viewer::step_fraction(frame.step_time()); }
 
 TrainModel::BodyState TrainModel::body_state(const Unit& unit, std::uint64_t car) const {
   const std::span<const simulation::TrainCar> train_cars =
       unit.train ? unit.train->cars() : std::span<const simulation::TrainCar>();
-  return viewer::body_state(unit.previous_controls, unit.current_controls, train_cars, car, step_time);
+  return viewer::body_state(unit.previous_controls, unit.current_controls, train_cars, car,
+                            frame.step_time());
 }
 
 std::optional<TrainModel::CarEnds> TrainModel::car_position(const Unit& unit, std::uint64_t car) const {
   const float height = car < unit.cars.size() ? unit.cars[car].rail_height : 0.3f;
-  return viewer::car_position(unit.previous_positions, unit.current_positions, car, step_time, world_origin,
-                              height);
+  return viewer::car_position(unit.previous_positions, unit.current_positions, car, frame.step_time(),
+                              world_origin, height);
 }
 
 namespace {

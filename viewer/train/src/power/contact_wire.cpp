@@ -33,8 +33,7 @@ void TrainModel::update_contact_wire() {
     }
     const simulation::GroupSupply supply = electrification->collect_current(*unit.train, raised, kStep);
     if (u == 0) {
-      line_supply = {supply.voltage, supply.frequency};
-      has_electric = electric;
+      line_supply.take(supply.voltage, supply.frequency, electric);
     }
   }
 

@@ -96,7 +96,7 @@ void TrainModel::update_pantographs(float dt) {
       } else {
         const std::optional<formats::EngineDefinition>& engine = car.definition->engine;
         const bool automatic = car.engine && engine && engine->type == kEngineElectric && in_service &&
-                               !car.cold && (u != 0 || !pantographs_lowered);
+                               !car.cold && (u != 0 || !toggles.pantographs_lowered());
         if (automatic) {
           std::uint8_t main = 0, second = 0;
           if (unit.role == kRoleAi) {

@@ -41,7 +41,7 @@ std::uint8_t TrainModel::raised_pantographs(std::size_t unit, std::uint64_t car)
   // Without animated pantographs, a locomotive DLL or a plug-in: pantograph 1 is up on a train
   // that runs, unless the player lowered his.
   const bool runs = u.role != kRoleStanding && u.train && !u.train->asleep() && !c.cold;
-  return runs && (unit != 0 || !pantographs_lowered) ? 1 : 0;
+  return runs && (unit != 0 || !toggles.pantographs_lowered()) ? 1 : 0;
 }
 
 std::vector<CarPowerState> TrainModel::collect_pantograph_states(std::uint64_t train) const {

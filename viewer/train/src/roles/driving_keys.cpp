@@ -52,8 +52,8 @@ void TrainModel::handle_toggle_keys(const SceneInput& input) {
   }
   if (keyboard.set_sanding(keys[A::sand])) key_event(keys[A::sand] ? 4 : 5, true);
   if (keys[A::pantographs]) {
-    pantographs_lowered = !pantographs_lowered;
-    windows.show_message(tr(pantographs_lowered ? "pantographs lowered" : "pantographs raised"));
+    toggles.turn_pantographs();
+    windows.show_message(tr(toggles.pantographs_lowered() ? "pantographs lowered" : "pantographs raised"));
   }
   const bool in_first =
       cabs.driven_car() >= 0 && static_cast<std::uint64_t>(cabs.driven_car()) < first.cars.size();

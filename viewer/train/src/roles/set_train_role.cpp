@@ -33,7 +33,7 @@ std::string TrainModel::set_train_role(std::uint64_t train, std::uint8_t role) {
   keyboard.close_throttle();
   if (!left_in_dlls || !resume_left_train_dlls()) attach_driver_controls(nullptr);
   following.forget_train();
-  driven_train_name = first.name;
+  cabs.set_driven_train_name(first.name);
   return {};
 }
 

@@ -18,11 +18,17 @@ class TrainToggles {
   // Each press rings the bell on or off, and opens or shuts a side's doors.
   void turn_bell();
   void turn_doors(std::uint8_t side);
+  // The player's train's pantographs, lowered by the P key, by a cold start, or by the DLLs' start
+  // as their mode says.
+  bool pantographs_lowered() const { return pantographs_lowered_; }
+  void turn_pantographs() { pantographs_lowered_ = !pantographs_lowered_; }
+  void set_pantographs_lowered(bool lowered) { pantographs_lowered_ = lowered; }
 
  private:
   bool horn_ = false;
   bool bell_ = false;
   std::array<bool, 2> doors_{};
+  bool pantographs_lowered_ = false;
 };
 
 }  // namespace tarvelo::viewer

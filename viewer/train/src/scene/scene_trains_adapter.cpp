@@ -72,7 +72,7 @@ class SceneTrainsAdapter final : public SceneTrains {
   bool capture_driving(const std::string& plan, SceneInput& input) override {
     return view.capture_driving(plan, input);
   }
-  std::string capture_failure() const override { return view.capture_drive.failure; }
+  std::string capture_failure() const override { return view.capture_drive.failure(); }
   void draw_overlay() override { view.draw_overlay(); }
   void post_screen_message() override { view.windows.post_screen_message(); }
   void draw_info_windows() override { view.windows.draw_info_windows(view); }

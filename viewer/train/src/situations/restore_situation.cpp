@@ -102,14 +102,14 @@ std::string TrainModel::restore_situation(TrainsToPut& pending, bool skip_missin
   Unit& first = player_unit();
   if (first.role == kRoleDriven) {
     keyboard.take(*first.train, kAnyCar);
-    driven_train_name = first.name;
+    cabs.set_driven_train_name(first.name);
     dlls.enter_next_with_brakes();
     start_player_dlls();
   } else {
     attach_controllers(first);
   }
   player_start.end_path_start_wait();
-  step_time = 0;
+  frame.restart_steps();
   say(source + ": " + std::to_string(units.size()) + " trains put back, the first " +
       train_role_word(first.role) + " (" + first.name + ")");
 

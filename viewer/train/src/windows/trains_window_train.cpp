@@ -242,7 +242,7 @@ void TrainModel::draw_train_now() {
     if (toggles.horn()) append_list_item(active, "horn");
     if (toggles.bell()) append_list_item(active, "bell");
     if (keyboard.handles()->sanding) append_list_item(active, "sanding");
-    if (pantographs_lowered) append_list_item(active, "pantographs lowered");
+    if (toggles.pantographs_lowered()) append_list_item(active, "pantographs lowered");
     if (toggles.doors_open(2)) append_list_item(active, "left doors open");
     if (toggles.doors_open(1)) append_list_item(active, "right doors open");
     if (!active.empty()) text(active);
@@ -268,7 +268,7 @@ void TrainModel::draw_train_now() {
       else
         text(window_format("Car %zu: line current %.0f A", {number, car.pantograph_current}));
     }
-    const auto [voltage, frequency] = line_supply;
+    const auto [voltage, frequency] = line_supply.supply();
     if (!(voltage > 0))
       text(tr("Overhead line: no voltage (pantographs down, no wire or a dead section)"));
     else if (frequency > 0)

@@ -14,7 +14,7 @@ std::string drive(FrameView& v, const std::string& plan) {
   for (int i = 0; i < 200000; ++i) {
     SceneInput input;
     const bool more = v.view->capture_driving(plan, input);
-    if (!more) return v.view->capture_drive.failure;
+    if (!more) return v.view->capture_drive.failure();
     v.frame(static_cast<float>(kStepSeconds), input);
   }
   return "the steps never ended";

@@ -199,7 +199,7 @@ TEST_F(OneEngine, AGlowFollowsItsCarWhenTheTrainMovesStopsOrTheCarSitsHigher) {
   view().player_unit().train->add_speed(5);
   for (int i = 0; i < 10; ++i) {
     view().simulation_step(models);
-    view().step_time = 0.02 * (i % 3);
+    view().frame.set_step_time_for_tests(0.02 * (i % 3));
     glow_at_its_place("moving");
   }
   EXPECT_GT(glm::distance(view().lights.glows()[0].sprite.centre, start), 1.0f);

@@ -157,7 +157,7 @@ TEST(NetworkTrains, ATakenDrivenTrainStandsRemoteAndTheSecondTakeIsRefused) {
   EXPECT_FALSE(view.keyboard.handles());
   EXPECT_EQ(view.cabs.driven_car(), -1);
   EXPECT_EQ(view.cabs.driven(), nullptr);
-  EXPECT_EQ(view.driven_train_name, "");
+  EXPECT_EQ(view.cabs.driven_train_name(), "");
   EXPECT_FALSE(view.is_driven_train(driven));
   EXPECT_TRUE(view.network_game.own_trains().empty());
   EXPECT_FALSE(view.network_game.sends_sounds(driven));

@@ -14,12 +14,12 @@ TEST(ContactWire, OnlyAnElectricLocomotiveCountsEvenWithPantographsInItsShape) {
   ASSERT_EQ(t.view->units.size(), 1u);
   t.give_pantographs(5);
   t.view->update_contact_wire();
-  EXPECT_FALSE(t.view->has_electric);
+  EXPECT_FALSE(t.view->line_supply.has_electric());
   t.make_electric();
   t.view->update_contact_wire();
-  EXPECT_TRUE(t.view->has_electric);
+  EXPECT_TRUE(t.view->line_supply.has_electric());
   // The demo has no wire: nothing is found on it.
-  EXPECT_EQ(t.view->line_supply, (std::array<float, 2>{0.0f, 0.0f}));
+  EXPECT_EQ(t.view->line_supply.supply(), (std::array<float, 2>{0.0f, 0.0f}));
 }
 
 TEST(ContactWire, BurnsTellTheCarOfThePlayersTrainAndOnlyATrainOfAnyOther) {

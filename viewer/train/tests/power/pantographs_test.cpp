@@ -42,7 +42,7 @@ TEST(Pantographs, RoleDirectionSpeedAndTheEngineFileChooseThePantographs) {
     t.engine_file().always_use_panto = c.always;
     t.engine_file().excluded_pantographs = c.exclude;
     t.engine().flipped = c.flipped;
-    t.view->pantographs_lowered = c.lowered;
+    t.view->toggles.set_pantographs_lowered(c.lowered);
     t.view->update_pantographs(0.05f);
     EXPECT_EQ(t.engine().pantograph_bits, c.bits) << c.what;
     for (std::size_t k = 1; k < t.unit().cars.size(); ++k)

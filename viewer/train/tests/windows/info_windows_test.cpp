@@ -317,7 +317,7 @@ TEST(InfoWindows, TheTrainNowTellsItsElectricEnginesAndTheOverheadLineOnAWiredRo
                   {{25000, 50}, "Overhead line: 25.0 kV AC 50 Hz"},
                   {{3000, 0}, "Overhead line: 3.00 kV DC"}};
   for (const auto& c : supplies) {
-    v.line_supply = c.supply;
+    v.line_supply.take(c.supply[0], c.supply[1], true);
     const std::string text = w.frame(&TrainModel::draw_trains_window);
     EXPECT_TRUE(has(text, "Car 1: line current 420 A, wire heat 50 %")) << text;
     EXPECT_TRUE(has(text, c.line)) << text;
