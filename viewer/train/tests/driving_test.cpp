@@ -100,7 +100,7 @@ TEST(DrivingKeys, TheEngineerMassCountsOnlyWhenTheTrainSwingsAsOneBody) {
       {"engineer.mass = 1e99\n", 0.5f},
   };
   for (const auto& [config, factor] : cases) {
-    view.rts_config = config;
+    view.settings.set_rts_config(config);
     unit.train->set_body_motion(1);
     EXPECT_NEAR(view.engineer_mass_factor(unit), factor, 1e-4) << config;
     unit.train->set_body_motion(0);

@@ -39,7 +39,7 @@ int run_train_probe(const std::vector<std::string>& args, std::istream& in, std:
   }
   TrainProbe probe(vfs, *folder, std::move(network), origin);
   // As the route scene hands it over: the RTS config.ini under the root.
-  probe.view().rts_config = viewer::read_rts_config(args[0]);
+  probe.view().settings.set_rts_config(viewer::read_rts_config(args[0]));
   std::string line;
   while (std::getline(in, line)) out << probe.answer(line) << '\n' << std::flush;
   return kTrainProbeOk;

@@ -47,6 +47,7 @@
 #include "ground/train_ground.h"
 #include "lights/train_lights.h"
 #include "menu/train_car_menu.h"
+#include "models/train_model_requests.h"
 #include "network/train_network_game.h"
 #include "paths/train_paths.h"
 #include "power/train_line_supply.h"
@@ -437,14 +438,13 @@ class TrainModel {
   void handle_toggle_keys(const SceneInput& input);
   void apply_start_view(ViewerCamera& camera);
   // Shape loads, nearest trains first and six at most in flight; far trains' models let go.
-  void request_models(renderer::ModelLibrary& models);
-  // Loads a cab's shape once into the library, saying so once when it fails, and binds the cab
-  // view to it once it is there.
-  void request_cab_shape(CabView& cab, CabShapeRequest& request, renderer::ModelLibrary& models);
-  void release_far_models(renderer::ModelLibrary& models);
-  std::size_t model_loads_in_flight() const;
+  void request_models(renderer::ModelLibrary& models) { model_requests.request(*this, models); }
+  void release_far_models(renderer::ModelLibrary& models) { model_requests.release_far(*this, models); }
+  std::size_t model_loads_in_flight() const { return model_requests.loads_in_flight(*this); }
   // The player's Unit waits at its path start until this holds.
-  bool player_models_settled(const renderer::ModelLibrary& models) const;
+  bool player_models_settled(const renderer::ModelLibrary& models) const {
+    return model_requests.player_settled(*this, models);
+  }
 
   // Parts of the frame, in their order.
   void apply_rail_joint_setting();
@@ -687,7 +687,6 @@ class TrainModel {
 
   // The frame and its pending work (src/frame).
   TrainFrame frame;
-  std::string rts_config;  // the RTS config.ini text, when one was read
   // What the start and the windows ask, for the next frame to take (src/frame).
   TrainRequests requests;
   // The running activity: its traffic, block points and held trains (src/activity).
@@ -699,7 +698,7 @@ class TrainModel {
   TrainCarViews car_views;
 
   // Model requests (src/models).
-  ModelRequests model_requests;
+  TrainModelRequests model_requests;
 
   // The frame's drawing of the trains, and what it leaves of the viewed cab (src/drawing).
   TrainDrawing drawing;

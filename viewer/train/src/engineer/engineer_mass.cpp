@@ -11,7 +11,7 @@ float TrainModel::engineer_mass_factor(const Unit& unit) const {
   float mass = 90.0f;
   // A mass of none or less, or no number, would stop or turn the sway: it keeps the default.
   if (const std::optional<float> configured =
-          rts_config.empty() ? std::nullopt : config_value(rts_config, "engineer.mass");
+          settings.rts_config().empty() ? std::nullopt : config_value(settings.rts_config(), "engineer.mass");
       configured && std::isfinite(*configured) && *configured > 0.0f)
     mass = *configured;
   return mass / 180.0f;

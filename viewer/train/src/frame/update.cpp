@@ -36,7 +36,8 @@ bool TrainModel::keys_live() const {
 }
 
 double TrainModel::key_repeat_delay() const {
-  const std::optional<float> ms = rts_config.empty() ? std::nullopt : config_value(rts_config, "keydelay");
+  const std::optional<float> ms =
+      settings.rts_config().empty() ? std::nullopt : config_value(settings.rts_config(), "keydelay");
   return (ms ? *ms : 600.0f) * 0.001;
 }
 

@@ -27,7 +27,7 @@ CabView* TrainModel::view_cab(std::size_t car) {
     if (!taken) return nullptr;
     cabs.put_back_second(*this);
     cabs.view_second(std::move(taken), index);
-    model_requests.viewed_cab = {};
+    model_requests.forget_viewed_cab();
   }
   const CabView* second = cabs.second();
   if (index != cabs.driven_car() && second &&

@@ -56,24 +56,25 @@ void print_line(const std::string& line) {
 
 }  // namespace
 
-std::size_t TrainModel::model_loads_in_flight() const {
-  std::size_t count = model_requests.freight_loads.size();
-  for (const Unit& unit : units)
-    for (const Car& car : unit.cars)
+std::size_t TrainModelRequests::loads_in_flight(const TrainModel& model) const {
+  std::size_t count = r_.freight_loads.size();
+  for (const ViewUnit& unit : model.units)
+    for (const ViewCar& car : unit.cars)
       if (car.shape_load.valid()) ++count;
   return count;
 }
 
-void TrainModel::request_cab_shape(CabView& cab, CabShapeRequest& request, renderer::ModelLibrary& models) {
+void TrainModelRequests::request_cab_shape(const TrainModel& model, CabView& cab, CabShapeRequest& request,
+                                           renderer::ModelLibrary& models) {
   if (request.cab != &cab) request = CabShapeRequest{&cab, false, {}};
   if (cab.bound) return;
-  if (const renderer::RenderModel* model = models.find(cab.path)) {
-    if (const std::shared_ptr<const formats::ShapeModel> shape = model->shape()) cab.bind_shape(*shape);
+  if (const renderer::RenderModel* found = models.find(cab.path)) {
+    if (const std::shared_ptr<const formats::ShapeModel> shape = found->shape()) cab.bind_shape(*shape);
     return;
   }
   if (!request.requested) {
     request.requested = true;
-    request.load = start_load(vfs, cab.path);
+    request.load = start_load(model.vfs, cab.path);
     return;
   }
   if (!request.load.valid() || !renderer::task_ready(request.load)) return;
@@ -84,27 +85,27 @@ void TrainModel::request_cab_shape(CabView& cab, CabShapeRequest& request, rende
     models.add_asset(std::move(asset));
 }
 
-void TrainModel::request_models(renderer::ModelLibrary& models) {
-  ModelRequests& r = model_requests;
+void TrainModelRequests::request(TrainModel& model, renderer::ModelLibrary& models) {
+  ModelRequests& r = r_;
   // The cabs in use take their geometry and their model once a frame.
   for (auto [cab, request] :
-       {std::pair{cabs.driven(), &r.driven_cab}, std::pair{cabs.second(), &r.viewed_cab}})
+       {std::pair{model.cabs.driven(), &r.driven_cab}, std::pair{model.cabs.second(), &r.viewed_cab}})
     if (cab) {
       cab->poll_geometry();
-      request_cab_shape(*cab, *request, models);
+      request_cab_shape(model, *cab, *request, models);
     }
-  std::size_t in_flight = r.car_loads == 0 ? r.freight_loads.size() : model_loads_in_flight();
+  std::size_t in_flight = r.car_loads == 0 ? r.freight_loads.size() : loads_in_flight(model);
 
   std::vector<std::pair<float, std::size_t>>& chosen = r.chosen;
   chosen.clear();
-  for (std::size_t i = 0; i < units.size(); ++i) {
+  for (std::size_t i = 0; i < model.units.size(); ++i) {
     if (i == 0) {
       chosen.emplace_back(0.0f, 0);
       continue;
     }
-    const float from_player = distance_from_player(units[i]);
-    const float from_eye =
-        frame.has_eye() ? distance_to_unit(units[i], frame.eye()) : std::numeric_limits<float>::infinity();
+    const float from_player = model.distance_from_player(model.units[i]);
+    const float from_eye = model.frame.has_eye() ? model.distance_to_unit(model.units[i], model.frame.eye())
+                                                 : std::numeric_limits<float>::infinity();
     if (from_player <= kModelRequestDistance || from_eye <= kModelRequestDistance)
       chosen.emplace_back(std::min(from_player, from_eye), i);
   }
@@ -112,7 +113,7 @@ void TrainModel::request_models(renderer::ModelLibrary& models) {
                    [](const auto& a, const auto& b) { return a.first < b.first; });
 
   for (const auto& [distance, index] : chosen) {
-    for (Car& car : units[index].cars) {
+    for (ViewCar& car : model.units[index].cars) {
       if (in_flight >= kModelLoadsInFlight) break;
       const core::VirtualPath& shape = car.shape_path;
       if (!shape.key.empty() && !car.shape_requested && !models.find(shape) &&
@@ -120,7 +121,7 @@ void TrainModel::request_models(renderer::ModelLibrary& models) {
         car.shape_requested = true;
         r.requested_keys.insert(shape.key);
         r.requested_shapes.emplace(shape.key, shape);
-        car.shape_load = start_load(vfs, shape);
+        car.shape_load = start_load(model.vfs, shape);
         ++r.car_loads;
         ++in_flight;
       }
@@ -135,7 +136,7 @@ void TrainModel::request_models(renderer::ModelLibrary& models) {
         }
         r.requested_keys.insert(freight.key);
         r.requested_shapes.emplace(freight.key, freight);
-        r.freight_loads.push_back({start_load(vfs, freight), freight.key});
+        r.freight_loads.push_back({start_load(model.vfs, freight), freight.key});
         ++in_flight;
       }
       car.freight_requested = all_started;
@@ -154,8 +155,8 @@ void TrainModel::request_models(renderer::ModelLibrary& models) {
   });
   // Counted again as they are looked at: loads of cars that went away no longer count.
   std::size_t car_loads = 0;
-  for (Unit& unit : r.car_loads == 0 ? std::span<Unit>() : std::span<Unit>(units))
-    for (Car& car : unit.cars) {
+  for (ViewUnit& unit : r.car_loads == 0 ? std::span<ViewUnit>() : std::span<ViewUnit>(model.units))
+    for (ViewCar& car : unit.cars) {
       if (!car.shape_load.valid()) continue;
       if (!renderer::task_ready(car.shape_load)) {
         ++car_loads;
@@ -169,37 +170,38 @@ void TrainModel::request_models(renderer::ModelLibrary& models) {
         print_line("train shape '" + car.shape_path.text + "': " + why(asset));
     }
   r.car_loads = car_loads;
-  release_far_models(models);
+  release_far(model, models);
 }
 
-bool TrainModel::player_models_settled(const renderer::ModelLibrary& models) const {
-  if (units.empty()) return true;
+bool TrainModelRequests::player_settled(const TrainModel& model, const renderer::ModelLibrary& models) const {
+  if (model.units.empty()) return true;
   // A finished load is in the library once the library has made what it was handed; one that
   // failed never comes. Either way a car waits no longer, also one sharing another car's shape.
   const bool library_idle = models.statistics().loading == 0;
-  for (const Car& car : player_unit().cars) {
+  for (const ViewCar& car : model.player_unit().cars) {
     if (car.details_done || car.shape_path.key.empty() || models.find(car.shape_path)) continue;
-    if (library_idle && model_requests.finished_keys.contains(car.shape_path.key)) continue;
+    if (library_idle && r_.finished_keys.contains(car.shape_path.key)) continue;
     return false;
   }
   return true;
 }
 
-void TrainModel::release_far_models(renderer::ModelLibrary& models) {
-  ModelRequests& r = model_requests;
+void TrainModelRequests::release_far(TrainModel& model, renderer::ModelLibrary& models) {
+  ModelRequests& r = r_;
   const auto now = std::chrono::steady_clock::now();
   if (r.last_release != std::chrono::steady_clock::time_point{} &&
       now - r.last_release < std::chrono::seconds(1))
     return;
   r.last_release = now;
   std::unordered_set<std::string> near;
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    const Unit& unit = units[i];
-    const bool is_near = i == 0 ||
-                         (frame.has_eye() && distance_to_unit(unit, frame.eye()) <= kModelKeepDistance) ||
-                         distance_from_player(unit) <= kModelKeepDistance;
+  for (std::size_t i = 0; i < model.units.size(); ++i) {
+    const ViewUnit& unit = model.units[i];
+    const bool is_near =
+        i == 0 ||
+        (model.frame.has_eye() && model.distance_to_unit(unit, model.frame.eye()) <= kModelKeepDistance) ||
+        model.distance_from_player(unit) <= kModelKeepDistance;
     if (!is_near) continue;
-    for (const Car& car : unit.cars) {
+    for (const ViewCar& car : unit.cars) {
       near.insert(car.shape_path.key);
       for (const core::VirtualPath& freight : car.freight_shapes) near.insert(freight.key);
     }
@@ -212,8 +214,8 @@ void TrainModel::release_far_models(renderer::ModelLibrary& models) {
       continue;
     }
     models.replace_asset(path);
-    for (Unit& unit : units)
-      for (Car& car : unit.cars) {
+    for (ViewUnit& unit : model.units)
+      for (ViewCar& car : unit.cars) {
         if (car.shape_path.key == key) car.shape_requested = false;
         for (const core::VirtualPath& freight : car.freight_shapes)
           if (freight.key == key) car.freight_requested = false;

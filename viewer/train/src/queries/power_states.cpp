@@ -91,7 +91,7 @@ LoadingState TrainModel::loading_state() const {
     if (distance_from_player(unit) <= kNearLoading)
       for (const Car& car : unit.cars)
         if (car.shape_load.valid()) ++state.count;
-  state.count += model_requests.freight_loads.size();
+  state.count += model_requests.freight_in_flight();
   if (state.cab_wanted && cabs.driven_car() >= 0 && !cabs.driven()) ++state.count;
   return state;
 }

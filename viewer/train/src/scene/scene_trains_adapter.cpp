@@ -104,7 +104,7 @@ class SceneTrainsAdapter final : public SceneTrains {
     view.return_to_driven_cab(outside, place);
   }
   void set_camera_follows(bool follows) override { view.following.set_camera_follows(follows); }
-  void set_rts_config(std::string text) override { view.rts_config = std::move(text); }
+  void set_rts_config(std::string text) override { view.settings.set_rts_config(std::move(text)); }
   void test_boarding(std::uint64_t car) override { view.test_engineer(static_cast<std::size_t>(car)); }
   void test_passage(std::uint64_t car) override { view.test_passages(static_cast<std::size_t>(car)); }
   std::vector<TrainCoupling> take_activity_couplings() override {

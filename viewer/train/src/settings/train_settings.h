@@ -2,9 +2,12 @@
 // The player's choices for the trains: the trains window's, the 3D cab section's and the station
 // list's. Those the settings file keeps are read from it once per view, the first time any is
 // asked for, and saved there when the player changes them; the view does not watch the file, so
-// an edit of it by hand counts from the next view on.
+// an edit of it by hand counts from the next view on. Beside them, the RTS config text, whose
+// settings the engineer and the keys read.
 
 #include <cstdint>
+#include <string>
+#include <utility>
 
 namespace tarvelo::viewer {
 
@@ -49,10 +52,15 @@ class TrainSettings {
     service_marks_ = on;
   }
 
+  // The RTS config.ini text the route scene read; empty when none was.
+  const std::string& rts_config() const { return rts_config_; }
+  void set_rts_config(std::string text) { rts_config_ = std::move(text); }
+
  private:
   void read_saved() const;
 
   std::int32_t coupler_substeps_ = 1;
+  std::string rts_config_;
   bool realistic_air_ = false;
   float body_sway_scale_ = 1.0f;
   bool walk_collides_objects_ = true;

@@ -37,10 +37,10 @@ void TrainModel::drive_car(std::size_t car) {
     // A cab viewed so far keeps its state in the cache rather than being made again.
     cabs.put_back_second(*this);
     cabs.view_second(std::move(taken), cabs.viewed_car());
-    model_requests.viewed_cab = {};
+    model_requests.forget_viewed_cab();
   }
   cabs.drive_second(*this, index);
-  std::swap(model_requests.driven_cab, model_requests.viewed_cab);
+  model_requests.swap_cabs();
 
   if (!dlls.running()) {
     simulation::Train& train = *unit.train;

@@ -25,12 +25,14 @@ TEST(ModelRequests, NoMoreThanSixLoadsStartAndFreightWaitsItsTurn) {
     cars[0].freight_shapes.push_back(shape("Missing/Load" + std::to_string(i) + ".s"));
   cars[0].freight_loads.resize(10);
   view.request_models(v.models);
-  EXPECT_EQ(view.model_requests.requested_keys.size(), 6u);  // started, some perhaps finished already
-  EXPECT_FALSE(cars[0].freight_requested);                   // the rest follow in a later frame
+  EXPECT_EQ(view.model_requests.state_for_tests().requested_keys.size(),
+            6u);                            // started, some perhaps finished already
+  EXPECT_FALSE(cars[0].freight_requested);  // the rest follow in a later frame
   v.settle_models();
   EXPECT_TRUE(cars[0].freight_requested);
-  EXPECT_EQ(view.model_requests.requested_keys.size(), 3u + 10u);  // the three car shapes once each
-  EXPECT_EQ(v.models.statistics().models, 4u);                     // and the driven cab's
+  EXPECT_EQ(view.model_requests.state_for_tests().requested_keys.size(),
+            3u + 10u);                          // the three car shapes once each
+  EXPECT_EQ(v.models.statistics().models, 4u);  // and the driven cab's
 }
 
 TEST(ModelRequests, AFailedShapeIsToldOnceAndItsTrainStillGetsReady) {
@@ -67,7 +69,7 @@ TEST(ModelRequests, FarTrainsLetTheirModelsGoAndGetThemBackWhenNear) {
     for (auto& end : pose) end.tile_x += 4;
   far.previous_positions = far.current_positions;
   view.frame.forget_eye_for_tests();
-  view.model_requests.last_release = {};
+  view.model_requests.forget_last_release_for_tests();
   ::testing::internal::CaptureStdout();
   view.release_far_models(v.models);
   EXPECT_THAT(::testing::internal::GetCapturedStdout(),
@@ -115,7 +117,8 @@ TEST(ModelRequests, TheDrivenCabsShapeIsLoadedAndBoundOnceOrItsFailureToldOnce) 
     ::testing::internal::CaptureStdout();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!view.cabs.driven()->bound && std::chrono::steady_clock::now() < end &&
-           (!view.model_requests.driven_cab.requested || view.model_requests.driven_cab.load.valid() ||
+           (!view.model_requests.state_for_tests().driven_cab.requested ||
+            view.model_requests.state_for_tests().driven_cab.load.valid() ||
             v.models.statistics().loading > 0)) {
       v.frame(0.0f);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
