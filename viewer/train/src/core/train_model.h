@@ -319,6 +319,8 @@ class TrainModel {
   simulation::TrackLocation track_place_at(std::uint32_t node, double offset,
                                            const glm::dvec3& direction) const;
   bool first_train_placed() const;
+  // The player's driven train stands on the track and where he is put is still to be applied.
+  bool start_view_due() const;
   std::string path_progress_text(std::uint64_t train) const;
   // The start report on standard output, after the start view placed the camera or engineer.
   void start_text(const ViewerCamera& camera, std::uint8_t mode) const;

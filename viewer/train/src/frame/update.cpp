@@ -138,8 +138,7 @@ void TrainModel::update(const SceneInput& given, ViewerCamera& camera, float fra
   }
   if (!player_unit().train->network()) return;
 
-  if (player_start.spawn() != 0 && !player_start.awaits_path_start() && player_unit().role == kRoleDriven)
-    apply_start_view(camera);
+  if (start_view_due()) apply_start_view(camera);
   if (requests.save_waits() && !player_start.awaits_path_start()) {
     const std::string name = requests.take_save();
     if (const std::string error = save_situation(name); !error.empty())

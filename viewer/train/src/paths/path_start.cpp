@@ -84,6 +84,11 @@ bool TrainModel::first_train_placed() const {
   return !units.empty() && player_unit().train && player_unit().train->network();
 }
 
+bool TrainModel::start_view_due() const {
+  return player_start.spawn() != 0 && !player_start.awaits_path_start() && first_train_placed() &&
+         player_unit().role == kRoleDriven;
+}
+
 void TrainModel::finish_path_start_wait() {
   const formats::TrackPath* path = paths.start_path();
   if (!path) {

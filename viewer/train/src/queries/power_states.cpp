@@ -85,7 +85,7 @@ LoadingState TrainModel::loading_state() const {
     return state;
   }
   if (units.empty() || !player_unit().train) return state;
-  if (player_start.awaits_path_start()) state.settled = false;
+  if (player_start.awaits_path_start() || start_view_due()) state.settled = false;
   // Loads in flight near the player; a load that failed has finished and is not counted.
   for (const Unit& unit : units)
     if (distance_from_player(unit) <= kNearLoading)

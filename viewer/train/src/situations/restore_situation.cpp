@@ -107,6 +107,7 @@ std::string TrainModel::restore_situation(TrainsToPut& pending, bool skip_missin
     start_player_dlls();
   } else {
     attach_controllers(first);
+    cabs.set_driven_train_name({});
   }
   player_start.end_path_start_wait();
   frame.restart_steps();

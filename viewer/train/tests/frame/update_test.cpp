@@ -179,6 +179,23 @@ TEST(TrainUpdate, APendingConsistIsLoadedAndWaitsForItsCarsBeforeItGoesToItsPath
   }
 }
 
+// The trains are not settled while the player's driven train stands on the track and the place
+// he is put at is still to come; the next frame puts him there. A train he does not drive never
+// puts him anywhere, and so never holds the loading back.
+TEST(TrainUpdate, TheLoadingWaitsForThePlayersStartView) {
+  for (const std::uint8_t role : {kRoleDriven, kRoleStanding}) {
+    FrameView v;
+    ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
+    TrainModel& view = *v.view;
+    view.player_unit().role = role;
+    view.player_start.set_spawn_for_tests(3);
+    EXPECT_EQ(view.loading_state().settled, role != kRoleDriven) << int{role};
+    v.frame(0.05f);
+    EXPECT_TRUE(view.loading_state().settled) << int{role};
+    EXPECT_EQ(view.player_start.spawn(), role == kRoleDriven ? 0 : 3) << int{role};
+  }
+}
+
 // The rails going by the weather reach the trains with the weather's condition, frame by frame.
 TEST(TrainUpdate, TheTrainsTakeTheRailConditionOfTheWeather) {
   FrameView v;

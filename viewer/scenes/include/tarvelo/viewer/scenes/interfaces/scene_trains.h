@@ -126,7 +126,8 @@ class SceneTrains {
   virtual std::string load_startup_consist(std::string_view) { return "no trains in this scene"; }
   virtual const formats::TrackPath* route_path(std::string_view) const { return nullptr; }
   virtual void set_start_path(const formats::TrackPath&) {}
-  // mode: 0 cold, 1 on, -1 as the consist says; spawn: 0 .. 3.
+  // mode: the state the player's locomotives start and their DLLs are entered in (0 cold, 1 on, -1
+  // not given); spawn: 0 .. 3.
   virtual void set_start(std::int32_t, std::uint8_t, bool) {}
   virtual void set_situation_path(const std::string&) {}
   virtual void set_save_name(const std::string&) {}

@@ -36,7 +36,7 @@ struct SceneSetup {
   // The player's start: a consist on a path, how it starts and where he is put.
   std::string consist;
   std::string path;
-  std::int32_t start_mode = -1;  // 0 cold, 1 on, -1 as the consist says
+  std::int32_t start_mode = -1;  // 0 cold, 1 on, -1 not given
   std::int32_t spawn = 0;        // 1 cab, 2 car, 3 above
   std::filesystem::path situation;
   std::string save_situation;
