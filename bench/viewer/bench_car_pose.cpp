@@ -115,7 +115,7 @@ float heading(float a, float b, float u) {
 void BM_inline_pose(benchmark::State& state) {
   const bool sway = state.range(0) != 0;
   const auto view = view_with_trains();
-  const formats::RoutePosition origin = view->world_origin;
+  const formats::RoutePosition origin = view->route.origin();
   const glm::vec3 up(0, 1, 0), side(1, 0, 0), along(0, 0, 1);
   const long before = tarvelo::bench::allocation_count();
   for (auto _ : state) {

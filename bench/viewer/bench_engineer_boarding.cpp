@@ -137,7 +137,7 @@ glm::vec3 local(const simulation::WorldPose& p, const formats::RoutePosition& o)
 }
 
 Found inline_search(const viewer::TrainModel& view, glm::vec3 eye, glm::vec3 look) {
-  const formats::RoutePosition origin = view.world_origin;
+  const formats::RoutePosition origin = view.route.origin();
   const glm::vec3 up(0, 1, 0), side(1, 0, 0);
   const viewer::TrainModel::Unit& unit = view.player_unit();
   const auto cars = unit.train->cars();

@@ -73,13 +73,13 @@ struct InspectorRequests::Impl {
 
   // Every tile around the origin and the models of their objects, loaded before the answer.
   void stream() {
-    streamer = std::make_unique<renderer::RouteStreamer>(vfs, viewer::train_model(view).route_folder,
-                                                         viewer::train_model(view).world_origin, 1);
+    streamer = std::make_unique<renderer::RouteStreamer>(vfs, viewer::train_model(view).route.folder(),
+                                                         viewer::train_model(view).route.origin(), 1);
     models = std::make_unique<renderer::ModelLibrary>(nullptr, vfs, std::vector<core::VirtualPath>{});
     models->set_model_factory([](const renderer::ModelRenderer&, const renderer::StreamedModelAsset& asset) {
       return renderer::create_cpu_render_model(asset);
     });
-    streamer->update(viewer::train_model(view).world_origin);
+    streamer->update(viewer::train_model(view).route.origin());
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < end) {
       streamer->poll();

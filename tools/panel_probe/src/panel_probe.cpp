@@ -63,7 +63,7 @@ class PanelProbe {
     signal_view_->load_task.wait();
     signal_view_->update(0.0f, nullptr, {}, glm::vec3(0.0f));
     if (signal_view_->system) {
-      viewer::train_model(*view_).signals = signal_view_->system.get();
+      viewer::train_model(*view_).route.set_signals(signal_view_->system.get());
       panel_->signal_name = [view = signal_view_.get()](std::uint32_t index) {
         return view->object_name(index);
       };

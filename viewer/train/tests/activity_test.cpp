@@ -65,7 +65,7 @@ std::string load(TrainModel& view, formats::Activity activity, std::string* out 
   ::testing::internal::CaptureStdout();
   const std::string text =
       view.activity_run.start(view, std::make_shared<const formats::Activity>(std::move(activity)),
-                              view.route_folder.join("RTS_ACT").value());
+                              view.route.folder().join("RTS_ACT").value());
   const std::string printed = ::testing::internal::GetCapturedStdout();
   if (out) *out = printed;
   return text;

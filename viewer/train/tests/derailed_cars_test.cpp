@@ -78,7 +78,7 @@ struct SlidingCar : testing::FrameView {
     object.transform =
         glm::translate(glm::mat4(1.0f), middle + way * ahead + right * aside - glm::vec3(0, 1, 0));
     objects = {object};
-    view->world_objects = &objects;
+    view->route.set_world_objects(&objects);
   }
 
   std::vector<RouteWorldObject> objects;

@@ -83,7 +83,7 @@ std::string cab(ProbeContext& c, const Fields& f) {
   if (!view->bound) {
     if (view->geometry && view->geometry->shape) {
       view->bind_shape(*view->geometry->shape);
-    } else if (const core::Vfs* vfs = c.view.vfs.get()) {
+    } else if (const core::Vfs* vfs = c.view.route.vfs().get()) {
       const formats::ShapeBytes bytes = formats::load_shape_file(*vfs, view->path);
       if (bytes.ok) view->bind_shape(formats::parse_binary_shape(bytes.body));
     }

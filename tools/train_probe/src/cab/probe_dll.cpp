@@ -186,7 +186,7 @@ std::string relayout(ProbeContext& c, LegacyDlls& set, const Fields& f) {
     lists.push_back(cars_of(*unit));
     trains.push_back(unit->train.get());
   }
-  const bool ok = set.relayout_trains(*c.view.vfs, lists, trains);
+  const bool ok = set.relayout_trains(*c.view.route.vfs(), lists, trains);
   // Appended in place: GCC 12 warns falsely of bounds in a chain of + on a temporary string.
   std::string answer = ok ? "dll relayout 1 driven " : "dll relayout 0 driven ";
   answer += std::to_string(set.driven_unit());
@@ -245,8 +245,8 @@ std::string start(ProbeContext& c, const Fields& f) {
   // One host drives the train: the view's own set gives it up.
   c.view.dlls.stop();
   std::string message;
-  c.dll.set = viewer::start_legacy_dlls(*c.view.vfs, cars_of(*unit), *unit->train, message, -1,
-                                        c.view.route_folder, false);
+  c.dll.set = viewer::start_legacy_dlls(*c.view.route.vfs(), cars_of(*unit), *unit->train, message, -1,
+                                        c.view.route.folder(), false);
   if (!c.dll.set) return "dll none " + one_line(message);
   c.dll.train = unit->train->id();
   return "dll started " + std::to_string(c.dll.set->driven_unit());

@@ -34,11 +34,11 @@ std::string details(ProbeContext& c, const Fields& f) {
   viewer::TrainModel::Unit& unit = view.units[*index];
   viewer::TrainModel::Car& car = unit.cars[*car_index];
   if (!car.details_done) {
-    if (!view.vfs) return "error no content";
+    if (!view.route.vfs()) return "error no content";
     renderer::StreamedModelAsset asset =
-        renderer::load_streamed_model_asset(*view.vfs, car.shape_path, {}, nullptr, {});
+        renderer::load_streamed_model_asset(*view.route.vfs(), car.shape_path, {}, nullptr, {});
     if (!asset.error.empty()) return "error " + asset.error;
-    renderer::ModelLibrary shapes(nullptr, view.vfs, {});
+    renderer::ModelLibrary shapes(nullptr, view.route.vfs(), {});
     shapes.set_model_factory(model_with_shape);
     shapes.add_asset(std::move(asset));
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -80,7 +80,7 @@ std::string activity(ProbeContext& c, const Fields& f) {
   if (f.size() != 2) return "error usage: activity NAME";
   viewer::TrainModel& view = c.view;
   std::optional<formats::LoadedActivity> loaded =
-      view.vfs ? formats::load_activity(*view.vfs, view.route_folder, f[1]) : std::nullopt;
+      view.route.vfs() ? formats::load_activity(*view.route.vfs(), view.route.folder(), f[1]) : std::nullopt;
   if (!loaded || !loaded->activity.error.empty()) return "error no activity " + std::string(f[1]);
   const std::string text = view.activity_run.start(
       view, std::make_shared<const formats::Activity>(std::move(loaded->activity)), loaded->path.parent());

@@ -88,7 +88,7 @@ std::string add(ProbeContext& c, const Fields& f) {
     if (!where) return "error usage: add CONSIST NODE OFFSET DIR";
   }
   std::optional<formats::ConsistDefinition> consist = view.load_consist(f[1]);
-  if (!consist) consist = formats::load_consist(*view.vfs, f[1]);
+  if (!consist) consist = formats::load_consist(*view.route.vfs(), f[1]);
   if (!consist->error.empty()) return "error consist '" + std::string(f[1]) + "': " + consist->error;
   viewer::TrainToPlace train;
   train.name = consist->name;
@@ -370,7 +370,7 @@ TrainProbe::TrainProbe(std::shared_ptr<core::Vfs> vfs, core::VirtualPath route,
   viewer::set_language(1);  // the answers are English
   world_ = train_probe::route_world_objects(vfs_, route, origin);
   view_ = std::make_unique<viewer::TrainModel>(vfs_, std::move(route), origin, network_.get());
-  view_->world_objects = &world_;
+  view_->route.set_world_objects(&world_);
   renderer_ = std::make_unique<renderer::ModelRenderer>();
   models_ = std::make_unique<renderer::ModelLibrary>(renderer_.get(), vfs_, std::vector<core::VirtualPath>{});
   models_->set_model_factory(train_probe::model_without_gpu);

@@ -71,14 +71,14 @@ std::vector<TrainModel::PathBlockPoint> TrainModel::block_points_on_path(
     const formats::ActivityService& service, std::uint64_t id, const simulation::TracedPath& path) const {
   std::vector<PathBlockPoint> out;
   const formats::Activity* activity = activity_run.activity();
-  if (!activity || !network) return out;
+  if (!activity || !route.network()) return out;
   // Keys hold 16 bits of the service: a larger id would alias another service's points.
   if (service.id >= kBlockPointServices) return out;
   const auto train_id = static_cast<std::int32_t>(id >> 32);
   const auto place_of = [&](const formats::ActivityBlockPoint& point) -> std::optional<PathBlockPoint> {
     if (!point.location) return std::nullopt;
     const std::vector<simulation::RunPlace> near =
-        simulation::nearest_on_runs(*network, path.runs, *point.location, 10.0);
+        simulation::nearest_on_runs(*route.network(), path.runs, *point.location, 10.0);
     const std::size_t pass = static_cast<std::size_t>(std::max(point.num_passed, 0));
     if (pass >= near.size()) return std::nullopt;
     return PathBlockPoint{0, near[pass].run, near[pass].distance};

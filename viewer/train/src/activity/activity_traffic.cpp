@@ -169,12 +169,12 @@ void TrainActivity::start_traffic(TrainModel& model, TrafficStart& entry) {
   const formats::TrackPath* path = model.find_path(service->path);
   if (!path) return log("no path " + console_text(service->path));
   const std::optional<simulation::TrackLocation> start = model.path_start(*path);
-  if (!start || !model.network) return log("no track at its path's start");
+  if (!start || !model.route.network()) return log("no track at its path's start");
 
   formats::ConsistDefinition consist =
       model.load_consist(train->consist).value_or(formats::ConsistDefinition{});
-  if (consist.entries.empty() && consist.error.empty() && model.vfs)
-    consist = formats::load_consist(*model.vfs, train->consist);
+  if (consist.entries.empty() && consist.error.empty() && model.route.vfs())
+    consist = formats::load_consist(*model.route.vfs(), train->consist);
   if (!consist.error.empty()) return log("consist: " + consist.error);
   if (consist.entries.empty()) return log("consist: no cars");
 
@@ -183,12 +183,13 @@ void TrainActivity::start_traffic(TrainModel& model, TrafficStart& entry) {
   if (std::string error = model.build_unit_cars(consist.name, consist.entries, unit, store); !error.empty())
     return log(error);
 
-  simulation::TrackTraveller rear(*model.network, start->node, start->offset, start->forward);
+  simulation::TrackTraveller rear(*model.route.network(), start->node, start->offset, start->forward);
   if (const std::optional<double> offset = positive(train->start_offset))
     rear.move(*offset, simulation::JunctionMode::plain, simulation::kNoHolder);
   simulation::TrackTraveller front = rear;
   front.move(unit.train->length(), simulation::JunctionMode::plain, simulation::kNoHolder);
-  if (std::string error = put_train_at(*unit.train, model.network, {front.node, front.offset, front.forward});
+  if (std::string error =
+          put_train_at(*unit.train, model.route.network(), {front.node, front.offset, front.forward});
       !error.empty())
     return log(error);
 

@@ -47,7 +47,7 @@ const char* state_word(std::int32_t state) {
 
 std::string TrainActivity::load(TrainModel& model, const formats::Activity& act,
                                 const core::VirtualPath& folder) {
-  model.paths.load_activity(model.vfs.get(), folder);
+  model.paths.load_activity(model.route.vfs().get(), folder);
   // The activity's own consists are found by their names before the content's.
   model.consists.set_folder(folder);
   traffic_starts_.clear();
@@ -188,7 +188,7 @@ std::string TrainActivity::load(TrainModel& model, const formats::Activity& act,
     if (core::to_lower_utf8(object.type) != "sound" || object.shape.empty()) continue;
     const std::optional<core::VirtualPath> file = object.shape_param == 1
                                                       ? folder.join(object.shape)
-                                                      : model.route_folder.join("SOUND/" + object.shape);
+                                                      : model.route.folder().join("SOUND/" + object.shape);
     // A name that climbs out of the content would read files the activity has no business with.
     if (!file || file->above_root) {
       std::cout << "activity: sound object " << i << " (" << console_text(object.shape)

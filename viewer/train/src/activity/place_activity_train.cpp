@@ -12,8 +12,8 @@ void TrainModel::place_activity_train(ActivityPlacement& placement, const format
                                       std::uint8_t role,
                                       const std::optional<simulation::TrackLocation>& place) {
   formats::ConsistDefinition consist = load_consist(consist_name).value_or(formats::ConsistDefinition{});
-  if (consist.entries.empty() && consist.error.empty() && vfs)
-    consist = formats::load_consist(*vfs, consist_name);
+  if (consist.entries.empty() && consist.error.empty() && route.vfs())
+    consist = formats::load_consist(*route.vfs(), consist_name);
   if (!consist.error.empty() || consist.entries.empty()) {
     std::cout << "activity: " << console_text(service.name) << ": consist " << console_text(consist_name)
               << ": " << (consist.error.empty() ? std::string("no cars") : consist.error) << std::endl;

@@ -20,9 +20,9 @@ CabView* TrainModel::cab_view(std::uint64_t unit, std::uint64_t car, bool create
   if (const CabView* found = existing_cab_view(unit, car)) return const_cast<CabView*>(found);
   if (unit >= units.size() || car >= units[unit].cars.size()) return nullptr;
   const Car& c = units[unit].cars[car];
-  if (!create || !car_has_interior(c.definition) || !vfs) return nullptr;
-  auto made =
-      CabView::create(*vfs, *c.definition, formats::trainset_file_path(c.folder, c.definition->name, true));
+  if (!create || !car_has_interior(c.definition) || !route.vfs()) return nullptr;
+  auto made = CabView::create(*route.vfs(), *c.definition,
+                              formats::trainset_file_path(c.folder, c.definition->name, true));
   if (!made) return nullptr;
   return cabs.keep(c.id, std::move(made));
 }
@@ -46,8 +46,8 @@ std::optional<TrainModel::CabDoor> TrainModel::nearest_cab_door(const glm::vec3&
       CabView* cab = nullptr;
       if (CabView* kept = cabs.kept(car.id)) {
         cab = kept;
-      } else if (vfs) {
-        auto made = CabView::create(*vfs, *car.definition,
+      } else if (route.vfs()) {
+        auto made = CabView::create(*route.vfs(), *car.definition,
                                     formats::trainset_file_path(car.folder, car.definition->name, true));
         if (made) cab = cabs.keep(car.id, std::move(made));
       }

@@ -22,12 +22,12 @@ void TrainModel::select_driven_cab(std::uint64_t car) {
   if (units.empty()) return;
   const std::optional<std::uint64_t> chosen =
       car == kAnyCar ? choose_driven_car(player_unit()) : std::optional(car);
-  if (!chosen || *chosen >= player_unit().cars.size() || !vfs) return;
+  if (!chosen || *chosen >= player_unit().cars.size() || !route.vfs()) return;
   const Car& driven = player_unit().cars[*chosen];
   if (!driven.definition) return;
   const core::VirtualPath file = formats::trainset_file_path(driven.folder, driven.definition->name,
                                                              driven.definition->engine.has_value());
-  cabs.drive(CabView::create(*vfs, *driven.definition, file), static_cast<std::int64_t>(*chosen));
+  cabs.drive(CabView::create(*route.vfs(), *driven.definition, file), static_cast<std::int64_t>(*chosen));
 }
 
 void TrainModel::view_driven_cab() {

@@ -26,7 +26,7 @@ std::uint64_t TrainModel::add_consist(const TrainToPlace& place, bool is_remote,
     set_error(error, std::move(failed));
     return 0;
   }
-  if (std::string failed = put_train_at(*unit.train, network, *place.place); !failed.empty()) {
+  if (std::string failed = put_train_at(*unit.train, route.network(), *place.place); !failed.empty()) {
     set_error(error, std::move(failed));
     return 0;
   }

@@ -43,7 +43,7 @@ std::vector<std::uint32_t> usable_saved_ids(const std::vector<std::uint32_t>& sa
 std::string TrainModel::build_cars(const std::string& name,
                                    const std::vector<formats::ConsistDefinition::Entry>& entries, Unit& unit,
                                    WagonStore& store, const std::vector<std::uint32_t>& saved_ids) {
-  if (!vfs) return "no content";
+  if (!route.vfs()) return "no content";
   const std::size_t store_mark = store.size();
   const std::vector<std::uint32_t> ids = usable_saved_ids(saved_ids, entries.size());
   std::vector<Car> cars;
@@ -51,7 +51,8 @@ std::string TrainModel::build_cars(const std::string& name,
   bool no_carriage = true;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const formats::ConsistDefinition::Entry& entry = entries[i];
-    auto definition = std::make_unique<formats::WagonDefinition>(formats::load_entry_stock(*vfs, entry));
+    auto definition =
+        std::make_unique<formats::WagonDefinition>(formats::load_entry_stock(*route.vfs(), entry));
     if (!definition->error.empty()) {
       // Nothing of the failed train stays behind, its definitions neither.
       store.erase(store.begin() + static_cast<std::ptrdiff_t>(store_mark), store.end());
@@ -73,7 +74,7 @@ std::string TrainModel::build_cars(const std::string& name,
     car.cold = entry.cold;
     car.freight_loads = entry.freight_animations;
     for (const formats::FreightAnimation& load : entry.freight_animations)
-      car.freight_shapes.push_back(freight_shape_path(*vfs, entry.folder, load.shape));
+      car.freight_shapes.push_back(freight_shape_path(*route.vfs(), entry.folder, load.shape));
     if (auto shape = core::VirtualPath::parse("TRAINS/TRAINSET/" + entry.folder + "/" + definition->shape))
       car.shape_path = *shape;
     make_exhaust_textures(car);

@@ -51,13 +51,13 @@ std::optional<std::string> read_disk_file(const std::filesystem::path& file, std
 
 std::optional<formats::ConsistDefinition> TrainModel::load_consist(std::string_view name) const {
   const std::optional<core::VirtualPath>& consist_folder = consists.folder();
-  if (!consist_folder || name.empty() || name.find_first_of("/\\") != std::string_view::npos || !vfs)
+  if (!consist_folder || name.empty() || name.find_first_of("/\\") != std::string_view::npos || !route.vfs())
     return std::nullopt;
   const std::string stem(ends_with_con(name) ? name.substr(0, name.size() - 4) : name);
   const auto file = consist_folder->join(stem + ".con");
-  if (!file || !vfs->exists(*file)) return std::nullopt;
+  if (!file || !route.vfs()->exists(*file)) return std::nullopt;
   std::string error;
-  const auto bytes = vfs->read(*file, &error);
+  const auto bytes = route.vfs()->read(*file, &error);
   if (!bytes) {
     formats::ConsistDefinition failed;
     failed.name = stem;
@@ -91,8 +91,8 @@ std::string TrainModel::make_unit_from_consist(std::string_view text, Unit& unit
   }
   if (!consist) consist = load_consist(text);
   if (!consist) {
-    if (!vfs) return "consist '" + std::string(text) + "': no content";
-    consist = formats::load_consist(*vfs, text);
+    if (!route.vfs()) return "consist '" + std::string(text) + "': no content";
+    consist = formats::load_consist(*route.vfs(), text);
   }
   if (!consist->error.empty()) return "consist '" + std::string(text) + "': " + consist->error;
   return build_unit_cars(consist->name, consist->entries, unit, store);

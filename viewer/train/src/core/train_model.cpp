@@ -16,21 +16,20 @@ namespace tarvelo::viewer {
 
 TrainModel::TrainModel(std::shared_ptr<core::Vfs> vfs_in, core::VirtualPath route_folder_in,
                        const formats::RoutePosition& origin, simulation::TrackNetwork* network_in)
-    : vfs(std::move(vfs_in)),
-      route_folder(std::move(route_folder_in)),
-      world_origin(origin),
-      network(network_in) {
-  paths.load(vfs.get(), route_folder, viewer::user_paths_folder(settings_folder_cached(), route_folder));
+    : route(std::move(vfs_in), std::move(route_folder_in), origin, network_in) {
+  const std::shared_ptr<core::Vfs>& vfs = route.vfs();
+  simulation::TrackNetwork* network = route.network();
+  paths.load(vfs.get(), route.folder(), viewer::user_paths_folder(settings_folder_cached(), route.folder()));
   if (network)
     traffic_control =
         std::make_unique<simulation::TrafficControl>(*network, simulation::TrafficSettings{3000.0, 30.0});
   float default_limit = 0;
   if (vfs) {
-    const formats::RouteFile route = formats::find_route_file(*vfs, route_folder);
-    if (route.error.empty()) default_limit = route.speed_limit;
+    const formats::RouteFile file = formats::find_route_file(*vfs, route.folder());
+    if (file.error.empty()) default_limit = file.speed_limit;
   }
   if (network) speed_limits = std::make_unique<simulation::SpeedLimits>(*network, default_limit);
-  if (vfs) electrification = simulation::load_electrification(*vfs, route_folder, network);
+  if (vfs) electrification = simulation::load_electrification(*vfs, route.folder(), network);
 }
 
 TrainModel::~TrainModel() = default;

@@ -54,6 +54,7 @@
 #include "roles/train_keyboard.h"
 #include "roles/train_records.h"
 #include "roles/train_toggles.h"
+#include "route/train_route.h"
 #include "scene/train_day.h"
 #include "settings/train_settings.h"
 #include "sounds/train_sounds.h"
@@ -622,11 +623,9 @@ class TrainModel {
   TrainRecords records;
 
   // Route and content.
-  std::shared_ptr<core::Vfs> vfs;
-  core::VirtualPath route_folder;
-  formats::RoutePosition world_origin;
-  // Not const: the view hands the player's rail-joint setting to it.
-  simulation::TrackNetwork* network = nullptr;
+  // The content, the route's folder and track, and the route scene's origin, signals and world
+  // objects (src/route).
+  TrainRoute route;
   // The cars' sounds (src/sounds); they outlive the Units, whose sources come to them as cars go.
   TrainSounds sounds;
   // The consist files, the view's own consist folder, every car's definition (outliving the
@@ -641,8 +640,6 @@ class TrainModel {
   std::unique_ptr<simulation::Electrification> electrification;
   // What the first Unit's raised pantographs find on the wire (src/power).
   TrainLineSupply line_supply;
-  const simulation::SignalSystem* signals = nullptr;             // the route scene's
-  const std::vector<RouteWorldObject>* world_objects = nullptr;  // the route scene's; null while unknown
   // The terrain and the walk world the engineer walks on (src/ground).
   TrainGround ground;
 

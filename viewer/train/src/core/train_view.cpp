@@ -15,8 +15,8 @@ TrainView::TrainView(std::shared_ptr<core::Vfs> vfs, core::VirtualPath route_fol
     : model_(std::make_unique<TrainModel>(std::move(vfs), std::move(route_folder), origin, network)) {}
 TrainView::~TrainView() = default;
 
-const std::shared_ptr<core::Vfs>& TrainView::vfs() const { return model_->vfs; }
-simulation::TrackNetwork* TrainView::network() const { return model_->network; }
+const std::shared_ptr<core::Vfs>& TrainView::vfs() const { return model_->route.vfs(); }
+simulation::TrackNetwork* TrainView::network() const { return model_->route.network(); }
 simulation::TrafficControl* TrainView::traffic_control() const { return model_->traffic_control.get(); }
 simulation::SpeedLimits* TrainView::speed_limits() const { return model_->speed_limits.get(); }
 simulation::Electrification* TrainView::electrification() const { return model_->electrification.get(); }

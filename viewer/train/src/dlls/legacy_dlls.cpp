@@ -93,8 +93,8 @@ void TrainDlls::start(TrainModel& trains) {
     mode = *first.dll_mode;
     trains.toggles.set_pantographs_lowered(mode == 0);
   }
-  set_ = start_legacy_dlls(*trains.vfs, dll_cars(first), *first.train, problem_, mode, trains.route_folder,
-                           std::exchange(enter_with_brakes_, false), host_);
+  set_ = start_legacy_dlls(*trains.route.vfs(), dll_cars(first), *first.train, problem_, mode,
+                           trains.route.folder(), std::exchange(enter_with_brakes_, false), host_);
   for (ViewUnit& unit : trains.units) {
     unit.in_dll_set = false;
     unit.dll_group = -1;
@@ -146,7 +146,7 @@ void TrainDlls::start(TrainModel& trains) {
 }
 
 bool TrainDlls::restart(TrainModel& trains) {
-  if (!set_ || !trains.vfs || trains.units.empty()) return false;
+  if (!set_ || !trains.route.vfs() || trains.units.empty()) return false;
   trains.player_unit().in_dll_set = true;
   std::vector<std::vector<DllCar>> lists;
   std::vector<simulation::Train*> sent;
@@ -164,7 +164,7 @@ bool TrainDlls::restart(TrainModel& trains) {
   }
   groups_.clear();
   if (set_->consist) set_->consist->set_train_kinds(kinds);
-  if (!set_->relayout_trains(*trains.vfs, lists, sent)) return false;
+  if (!set_->relayout_trains(*trains.route.vfs(), lists, sent)) return false;
   for (std::size_t g = 0; g < members.size(); ++g) {
     ViewUnit& member = *members[g];
     member.dll_group = static_cast<std::int64_t>(g);

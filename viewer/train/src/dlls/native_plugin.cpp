@@ -98,7 +98,7 @@ void TrainPlugin::attach(TrainModel& trains) {
     drop();
     std::string error;
     const std::filesystem::path file =
-        trains.vfs ? plugin_file(*trains.vfs, *car, name, error) : std::filesystem::path();
+        trains.route.vfs() ? plugin_file(*trains.route.vfs(), *car, name, error) : std::filesystem::path();
     if (file.empty()) {
       trains.windows.show_message(trf("native plugin %s: not found", name.c_str()));
       std::fprintf(stderr, "native plugin %s: not found %s\n", name.c_str(), error.c_str());

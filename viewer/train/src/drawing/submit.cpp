@@ -26,7 +26,7 @@ glm::mat4 steady(const glm::mat4& rest, const glm::mat4& unsway, const glm::mat4
 
 void TrainModel::submit(renderer::ModelRenderer& renderer, const renderer::ModelLibrary& models,
                         const TrainDrawView& view) {
-  RendererDrawSink sink(renderer, models, vfs.get());
+  RendererDrawSink sink(renderer, models, route.vfs().get());
   drawing.submit(*this, sink, view);
 }
 

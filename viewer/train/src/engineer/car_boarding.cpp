@@ -58,7 +58,7 @@ std::optional<BoardingPlace> TrainModel::nearest_boarding_place(glm::vec3 eye, g
                                                                 const std::vector<WalkCarBox>* near) {
   std::optional<BoardingPlace> best;
   // The middle between its track points sorts out the far cars before their poses are made.
-  const CarMiddleProbe from_eye(world_origin, eye);
+  const CarMiddleProbe from_eye(route.origin(), eye);
   const auto in_reach = [&](const Unit& unit, std::size_t c, const formats::ExteriorDetails*& details) {
     details = unit.cars[c].details.exterior.get();
     if (unit.remote || !details || details->ladders.empty()) return false;

@@ -14,11 +14,11 @@ void TrainModel::read_engineer_settings(std::string_view text) {
 // The view's copy of the config text, else the first of the content's two that reads.
 std::string TrainModel::engineer_config_text() const {
   if (!settings.rts_config().empty()) return settings.rts_config();
-  if (!vfs) return {};
+  if (!route.vfs()) return {};
   for (const char* name : {"RTS/config.ini", "config.ini"}) {
     const std::optional<core::VirtualPath> path = core::VirtualPath::parse(name);
     if (!path) continue;
-    if (std::optional<std::string> text = vfs->read(*path); text && !text->empty()) return *text;
+    if (std::optional<std::string> text = route.vfs()->read(*path); text && !text->empty()) return *text;
   }
   return {};
 }

@@ -54,8 +54,8 @@ void TrainModel::walk_through_door(std::size_t door) {
     other = cabs.driven();
   } else if (car_has_interior(there.definition)) {
     made = cabs.take_kept(there.id);
-    if (!made && vfs) {
-      made = CabView::create(*vfs, *there.definition,
+    if (!made && route.vfs()) {
+      made = CabView::create(*route.vfs(), *there.definition,
                              formats::trainset_file_path(there.folder, there.definition->name, true));
     }
     other = made.get();

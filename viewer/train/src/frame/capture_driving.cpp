@@ -134,7 +134,7 @@ bool TrainCaptureDrive::drive(const TrainModel& model, const std::string& plan, 
     d.index = d.steps.size();
     return false;
   };
-  const bool ready = model.network && !model.units.empty() && model.player_unit().train &&
+  const bool ready = model.route.network() && !model.units.empty() && model.player_unit().train &&
                      model.player_unit().train->network() && model.player_unit().role == kRoleDriven &&
                      model.keyboard.handles() && !model.player_start.awaits_path_start();
   if (!ready) {
@@ -181,7 +181,7 @@ bool TrainCaptureDrive::drive(const TrainModel& model, const std::string& plan, 
         say("driving: the cab's speedometer shows %.0f km/h", double(*shown));
     }
   } else if (word == "halt") {
-    std::optional<double> left = halt_distance(*model.network, train);
+    std::optional<double> left = halt_distance(*model.route.network(), train);
     if (left) {
       d.halt_ahead = left;
       d.halt_ahead_run = d.run;

@@ -82,8 +82,8 @@ void TrainModel::step_trains() {
     }
     const auto kind = static_cast<simulation::TrainCategory>(limit_category(unit));
     simulation::TargetPlan plan =
-        simulation::plan_train_target(*unit.train, *traffic_control, signals, speed_limits.get(), kind,
-                                      *unit.traffic_driver, unit.station_wait, placed);
+        simulation::plan_train_target(*unit.train, *traffic_control, route.signals(), speed_limits.get(),
+                                      kind, *unit.traffic_driver, unit.station_wait, placed);
     if (unit.wait_time > 0) {
       plan.holding = true;
       if (first_speed(*unit.train) < kHeldSpeed) unit.wait_time -= kStepSeconds;

@@ -43,7 +43,8 @@ double TrainModel::key_repeat_delay() const {
 
 void TrainModel::apply_rail_joint_setting() {
   const std::uint8_t mode = own_rail_joints() ? 1 : 0;
-  if (network && network->rail_joints().mode() != mode) network->set_rail_joints(mode);
+  if (route.network() && route.network()->rail_joints().mode() != mode)
+    route.network()->set_rail_joints(mode);
 }
 
 void TrainModel::apply_train_settings() {

@@ -62,7 +62,7 @@ bool TrainGround::builds_running() const {
 void TrainGround::gather_walk_world(TrainModel& model, const glm::vec3& point,
                                     renderer::ModelLibrary& models) {
   car_boxes_.clear();
-  const CarMiddleProbe from_point(model.world_origin, point);
+  const CarMiddleProbe from_point(model.route.origin(), point);
   for (std::size_t u = 0; u < model.units.size(); ++u) {
     ViewUnit& unit = model.units[u];
     const std::size_t cars = std::min(unit.cars.size(), unit.current_positions.size());
@@ -96,7 +96,7 @@ void TrainGround::gather_walk_world(TrainModel& model, const glm::vec3& point,
   shapes_.clear();
   sd_boxes_.clear();
   // With the cab section's "collide with objects" off only the ground and the trains count.
-  if (!enabled_ || !model.settings.walk_collides_objects() || !model.world_objects) return;
+  if (!enabled_ || !model.settings.walk_collides_objects() || !model.route.world_objects()) return;
 
   std::size_t building = 0;
   for (auto& [shape, build] : builds_) {
@@ -108,7 +108,7 @@ void TrainGround::gather_walk_world(TrainModel& model, const glm::vec3& point,
   }
 
   int read = 0;
-  for (const RouteWorldObject& object : *model.world_objects) {
+  for (const RouteWorldObject& object : *model.route.world_objects()) {
     // Nothing outside the content is read or built; such a path keys no entry either, since
     // its key may be that of a real shape inside.
     if (!object_near(object, point, models) || !walk_shape_inside(object.shape)) continue;
@@ -117,7 +117,8 @@ void TrainGround::gather_walk_world(TrainModel& model, const glm::vec3& point,
       if (read >= kDescriptionsPerCall) continue;
       ++read;
       cached = box_cache_
-                   .emplace(object.shape.key, model.vfs ? read_walk_boxes(*model.vfs, object.shape) : nullptr)
+                   .emplace(object.shape.key,
+                            model.route.vfs() ? read_walk_boxes(*model.route.vfs(), object.shape) : nullptr)
                    .first;
     }
     if (cached->second) {
@@ -131,11 +132,11 @@ void TrainGround::gather_walk_world(TrainModel& model, const glm::vec3& point,
             {nullptr, built->second.collision, object.transform, glm::inverse(object.transform)});
       continue;
     }
-    if (building >= kBuildsInFlight || !model.vfs) continue;
+    if (building >= kBuildsInFlight || !model.route.vfs()) continue;
     WalkBuild& entry = builds_[object.shape.key];
     entry.pending = renderer::start_task<std::shared_ptr<const CabCollision>>(
         tasks_ ? *tasks_ : renderer::background_tasks(),
-        [files = model.vfs, path = object.shape.text] { return load_cab_collision(*files, path); });
+        [files = model.route.vfs(), path = object.shape.text] { return load_cab_collision(*files, path); });
     ++building;
   }
 }

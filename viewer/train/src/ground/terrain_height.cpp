@@ -14,21 +14,21 @@ constexpr double kTileSize = 2048.0;
 }  // namespace
 
 std::optional<float> TrainGround::terrain_height(const TrainModel& model, const glm::vec3& point) const {
-  const double x = model.world_origin.tile_x * kTileSize + model.world_origin.x + point.x;
-  const double z = model.world_origin.tile_z * kTileSize + model.world_origin.z + point.z;
+  const double x = model.route.origin().tile_x * kTileSize + model.route.origin().x + point.x;
+  const double z = model.route.origin().tile_z * kTileSize + model.route.origin().z + point.z;
   const std::optional<std::int32_t> tx = terrain_tile_index(x);
   const std::optional<std::int32_t> tz = terrain_tile_index(z);
   if (!tx || !tz) return std::nullopt;
   auto [entry, added] = terrain_cache_.try_emplace({*tx, *tz});
-  if (added && model.vfs) {
-    const core::VirtualPath folder = model.route_folder.join("TILES").value_or(model.route_folder);
-    auto tile =
-        std::make_shared<formats::TerrainTile>(formats::read_terrain_tile(*model.vfs, folder, *tx, *tz));
+  if (added && model.route.vfs()) {
+    const core::VirtualPath folder = model.route.folder().join("TILES").value_or(model.route.folder());
+    auto tile = std::make_shared<formats::TerrainTile>(
+        formats::read_terrain_tile(*model.route.vfs(), folder, *tx, *tz));
     if (usable_terrain_tile(*tile)) entry->second = std::move(tile);
   }
   if (!entry->second) return std::nullopt;
   const float height = terrain_tile_height(*entry->second, x - *tx * kTileSize, z - *tz * kTileSize);
-  return static_cast<float>(height - model.world_origin.y);
+  return static_cast<float>(height - model.route.origin().y);
 }
 
 }  // namespace tarvelo::viewer

@@ -10,8 +10,8 @@ std::unique_ptr<CabView> TrainModel::take_cab_view(std::size_t car) {
   const Car& c = player_unit().cars[car];
   if (!c.definition) return nullptr;
   if (std::unique_ptr<CabView> taken = cabs.take_kept(c.id)) return taken;
-  if (!vfs) return nullptr;
-  return CabView::create(*vfs, *c.definition,
+  if (!route.vfs()) return nullptr;
+  return CabView::create(*route.vfs(), *c.definition,
                          formats::trainset_file_path(c.folder, c.definition->name, true));
 }
 

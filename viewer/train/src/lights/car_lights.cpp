@@ -65,7 +65,7 @@ void TrainLights::update(TrainModel& model, float dt, const glm::vec3& viewpoint
   });
 
   const simulation::LightEnvironment environment{night_, daylight_, model.day.weather()};
-  const CarMiddleProbe from_viewpoint(model.world_origin, viewpoint);
+  const CarMiddleProbe from_viewpoint(model.route.origin(), viewpoint);
   for (std::size_t u = 0; u < model.units.size(); ++u) {
     ViewUnit& unit = model.units[u];
     if (!unit.train || !unit.train->network() || unit.current_positions.empty()) continue;

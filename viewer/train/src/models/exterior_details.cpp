@@ -43,7 +43,7 @@ void TrainModel::load_exterior_details(renderer::ModelLibrary& models) {
         std::cout << "pantographs of " << car.shape_path.text << ": named 1 is " << (*reading.renumbered)[0]
                   << ", named 2 is " << (*reading.renumbered)[1] << " (by where they stand, as RTS)"
                   << std::endl;
-      read_car_exterior(*shape, exterior_of(vfs.get(), car.shape_path), car.details);
+      read_car_exterior(*shape, exterior_of(route.vfs().get(), car.shape_path), car.details);
       car.rail_height = reading.rail_height;
       if (reading.bogie_distances && unit.train)
         unit.train->set_car_extents(k, (*reading.bogie_distances)[0], (*reading.bogie_distances)[1]);

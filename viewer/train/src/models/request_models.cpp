@@ -74,7 +74,7 @@ void TrainModelRequests::request_cab_shape(const TrainModel& model, CabView& cab
   }
   if (!request.requested) {
     request.requested = true;
-    request.load = start_load(model.vfs, cab.path);
+    request.load = start_load(model.route.vfs(), cab.path);
     return;
   }
   if (!request.load.valid() || !renderer::task_ready(request.load)) return;
@@ -121,7 +121,7 @@ void TrainModelRequests::request(TrainModel& model, renderer::ModelLibrary& mode
         car.shape_requested = true;
         r.requested_keys.insert(shape.key);
         r.requested_shapes.emplace(shape.key, shape);
-        car.shape_load = start_load(model.vfs, shape);
+        car.shape_load = start_load(model.route.vfs(), shape);
         ++r.car_loads;
         ++in_flight;
       }
@@ -136,7 +136,7 @@ void TrainModelRequests::request(TrainModel& model, renderer::ModelLibrary& mode
         }
         r.requested_keys.insert(freight.key);
         r.requested_shapes.emplace(freight.key, freight);
-        r.freight_loads.push_back({start_load(model.vfs, freight), freight.key});
+        r.freight_loads.push_back({start_load(model.route.vfs(), freight), freight.key});
         ++in_flight;
       }
       car.freight_requested = all_started;

@@ -9,13 +9,14 @@ namespace tarvelo::viewer {
 
 std::string TrainModel::set_train_path(std::uint64_t train, const simulation::RoutePath& path) {
   if (!unit_of(train)) return "no such train";
-  if (!network || !traffic_control) return "no track network";
+  if (!route.network() || !traffic_control) return "no track network";
   simulation::RoutePath resolved = path;
   resolved.valid = true;
-  simulation::TracedPath traced = simulation::trace_path(*network, resolved);
+  simulation::TracedPath traced = simulation::trace_path(*route.network(), resolved);
   if (!traced.error.empty()) return traced.error;
   if (traced.runs.empty()) return "the path has no track";
-  formats::TrackPath written = simulation::path_to_pat_points(*network, path.name, path.start, traced.runs);
+  formats::TrackPath written =
+      simulation::path_to_pat_points(*route.network(), path.name, path.start, traced.runs);
   traffic_control->assign(train, std::move(written), std::move(traced));
   return {};
 }
@@ -30,7 +31,7 @@ void TrainModel::jump_to_train(std::uint64_t train) {
 }
 
 std::filesystem::path TrainModel::user_paths_folder() const {
-  return viewer::user_paths_folder(settings_folder_cached(), route_folder);
+  return viewer::user_paths_folder(settings_folder_cached(), route.folder());
 }
 
 }  // namespace tarvelo::viewer

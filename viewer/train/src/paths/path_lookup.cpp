@@ -35,11 +35,11 @@ const formats::TrackPath* TrainModel::find_path(std::string_view name) const {
 std::string TrainModel::resolve_activity_path(Unit& unit, const formats::ActivityService& service) {
   const formats::TrackPath* path = find_path(service.path);
   if (!path) return "no path " + service.path;
-  if (!network || !traffic_control || !unit.train) return path->name + ": no track network";
+  if (!route.network() || !traffic_control || !unit.train) return path->name + ": no track network";
   std::string error;
-  const simulation::RoutePath resolved = simulation::resolve_path(*network, *path, &error);
+  const simulation::RoutePath resolved = simulation::resolve_path(*route.network(), *path, &error);
   if (!resolved.valid) return path->name + ": " + error;
-  simulation::TracedPath traced = simulation::trace_path(*network, resolved);
+  simulation::TracedPath traced = simulation::trace_path(*route.network(), resolved);
   if (!traced.error.empty() || traced.runs.empty())
     return path->name + ": " + (traced.error.empty() ? std::string("the path has no track") : traced.error);
   // Without an activity id a train gets no block points.

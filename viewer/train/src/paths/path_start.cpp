@@ -31,8 +31,8 @@ formats::RoutePosition point_of(const formats::TrackPathPoint& p) {
 simulation::TrackLocation TrainModel::track_place_at(std::uint32_t node, double offset,
                                                      const glm::dvec3& direction) const {
   simulation::TrackLocation place{node, offset, true};
-  if (!network) return place;
-  simulation::TrackTraveller traveller(*network, node, offset, true);
+  if (!route.network()) return place;
+  simulation::TrackTraveller traveller(*route.network(), node, offset, true);
   const formats::RoutePosition here = traveller.pose().position();
   traveller.move(1.0, simulation::JunctionMode::plain, simulation::kNoHolder);
   const glm::dvec3 step = offset_between(here, traveller.pose().position());
@@ -41,9 +41,10 @@ simulation::TrackLocation TrainModel::track_place_at(std::uint32_t node, double 
 }
 
 std::optional<simulation::TrackLocation> TrainModel::path_start(const formats::TrackPath& path) const {
-  if (!network || path.nodes.empty() || path.nodes[0].point >= path.points.size()) return std::nullopt;
+  if (!route.network() || path.nodes.empty() || path.nodes[0].point >= path.points.size())
+    return std::nullopt;
   const formats::RoutePosition start = point_of(path.points[path.nodes[0].point]);
-  const auto found = network->nearest_location(start, kStartReach, kSampleStep);
+  const auto found = route.network()->nearest_location(start, kStartReach, kSampleStep);
   if (!found) return std::nullopt;
   glm::dvec3 direction(0.0);
   const std::uint32_t next = path.nodes[0].next;
@@ -54,8 +55,8 @@ std::optional<simulation::TrackLocation> TrainModel::path_start(const formats::T
 
 std::optional<simulation::TrackLocation> TrainModel::place_towards(const formats::RoutePosition& a,
                                                                    const formats::RoutePosition& b) const {
-  if (!network) return std::nullopt;
-  const auto found = network->nearest_location(a, kStartReach, kSampleStep);
+  if (!route.network()) return std::nullopt;
+  const auto found = route.network()->nearest_location(a, kStartReach, kSampleStep);
   if (!found) return std::nullopt;
   return track_place_at(found->node, found->offset, offset_between(a, b));
 }
@@ -66,9 +67,9 @@ std::string TrainModel::put_on_path_start(const formats::TrackPath& path) {
   if (!start) return "no track at the start of path '" + path.path_name + "'";
   simulation::Train& train = *player_unit().train;
   // The front goes the train's length along the path, so that the rear stands at its start.
-  simulation::TrackTraveller front(*network, start->node, start->offset, start->forward);
+  simulation::TrackTraveller front(*route.network(), start->node, start->offset, start->forward);
   front.move(train.length(), simulation::JunctionMode::plain, simulation::kNoHolder);
-  if (std::string error = put_train_at(train, network, {front.node, front.offset, front.forward});
+  if (std::string error = put_train_at(train, route.network(), {front.node, front.offset, front.forward});
       !error.empty())
     return error;
   player_unit().reset_track_history();

@@ -28,13 +28,14 @@ std::string TrainModel::save_path(std::uint64_t train, const std::string& name) 
   const formats::TrackPath* path = traffic_control ? traffic_control->path(train) : nullptr;
   const simulation::TracedPath* traced = traffic_control ? traffic_control->runs(train) : nullptr;
   const std::optional<simulation::TrackLocation> start = traced ? path_start_of(*traced) : std::nullopt;
-  if (!network || !path || !traced || !start) return "the train has no path";
+  if (!route.network() || !path || !traced || !start) return "the train has no path";
 
   const std::string clean = file_name_safe(name);
   if (clean.empty()) return "give the path a name";
-  const formats::TrackPath written = simulation::path_to_pat_points(*network, clean, *start, traced->runs);
+  const formats::TrackPath written =
+      simulation::path_to_pat_points(*route.network(), clean, *start, traced->runs);
 
-  const fs::path folder = viewer::user_paths_folder(settings_folder_cached(), route_folder);
+  const fs::path folder = viewer::user_paths_folder(settings_folder_cached(), route.folder());
   const fs::path file = folder / fs::path(clean + ".pat");  // the name's bytes are UTF-8
   std::error_code ec;
   fs::create_directories(folder, ec);

@@ -17,7 +17,7 @@ TrainModel::BodyState TrainModel::body_state(const Unit& unit, std::uint64_t car
 std::optional<TrainModel::CarEnds> TrainModel::car_position(const Unit& unit, std::uint64_t car) const {
   const float height = car < unit.cars.size() ? unit.cars[car].rail_height : 0.3f;
   return viewer::car_position(unit.previous_positions, unit.current_positions, car, frame.step_time(),
-                              world_origin, height);
+                              route.origin(), height);
 }
 
 namespace {
@@ -68,7 +68,7 @@ bool TrainModel::refresh_pose_key(const Unit& unit, std::uint64_t car, CarPoseKe
   put(key.current[0], now[0]);
   put(key.current[1], now[1]);
   put(key.fraction, before == now ? 0.0f : step_fraction());
-  put(key.origin, world_origin);
+  put(key.origin, route.origin());
   put(key.rail_height, car < unit.cars.size() ? unit.cars[car].rail_height : 0.3f);
   put(key.moving, moving_pose(unit, car));
   put(key.flipped, car < unit.cars.size() && unit.cars[car].flipped);
@@ -86,13 +86,13 @@ const StandingPose& TrainModel::standing_car_pose(const Unit& unit, std::size_t 
   if (unit.poses_stand && memo.serial != 0 && memo.serial == unit.pose_serial && memo.index == car &&
       memo.wagon == wagon && memo.rail_height == rail_height && memo.flipped == flipped &&
       memo.with_sway == with_sway && memo.sway_scale == settings.body_sway_scale() &&
-      memo.origin == world_origin)
+      memo.origin == route.origin())
     return memo;
   const CarPose pose = car_pose(unit, car, with_sway);
   memo.serial = unit.poses_stand ? unit.pose_serial : 0;
   memo.index = car;
   memo.wagon = wagon;
-  memo.origin = world_origin;
+  memo.origin = route.origin();
   memo.rail_height = rail_height;
   memo.sway_scale = settings.body_sway_scale();
   memo.flipped = flipped;
@@ -103,13 +103,14 @@ const StandingPose& TrainModel::standing_car_pose(const Unit& unit, std::size_t 
 }
 
 glm::vec3 TrainModel::to_local(const formats::RoutePosition& point) const {
-  return viewer::to_local(point, world_origin);
+  return viewer::to_local(point, route.origin());
 }
 
 const TrainModel::SignalUnits* TrainModel::signal_units() {
   if (!signal_units_task.started()) {
-    if (units.empty() || !player_unit().train || !player_unit().train->network() || !vfs) return nullptr;
-    signal_units_task.start(vfs, route_folder, *player_unit().train->network());
+    if (units.empty() || !player_unit().train || !player_unit().train->network() || !route.vfs())
+      return nullptr;
+    signal_units_task.start(route.vfs(), route.folder(), *player_unit().train->network());
   }
   return signal_units_task.poll();
 }

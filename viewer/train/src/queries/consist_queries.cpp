@@ -26,10 +26,10 @@ std::string sort_key(const std::string& path) {
 
 bool consist_path_less(const std::string& a, const std::string& b) { return sort_key(a) < sort_key(b); }
 
-const std::vector<std::string>& TrainModel::consist_list() { return consists.files(vfs.get()); }
+const std::vector<std::string>& TrainModel::consist_list() { return consists.files(route.vfs().get()); }
 
 std::filesystem::path TrainModel::consist_dialog_folder() {
-  if (!vfs) return {};
+  if (!route.vfs()) return {};
   std::string error;
   // The user's private folder: the shared temporary folder is open to every user.
   const std::filesystem::path extract = legacy_extract_folder(error);
@@ -37,7 +37,7 @@ std::filesystem::path TrainModel::consist_dialog_folder() {
   for (const std::string& file : consist_list()) {
     const std::optional<core::VirtualPath> path = core::VirtualPath::parse(file);
     if (!path) continue;
-    if (const std::optional<std::filesystem::path> real = vfs->extract_to_file(*path, extract))
+    if (const std::optional<std::filesystem::path> real = route.vfs()->extract_to_file(*path, extract))
       return real->parent_path();
   }
   return {};

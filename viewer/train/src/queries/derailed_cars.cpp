@@ -45,7 +45,7 @@ std::string file_part(const core::VirtualPath& path) {
 }  // namespace
 
 void TrainModel::derailed_cars_hit_objects(renderer::ModelLibrary& models) {
-  if (!world_objects) return;
+  if (!route.world_objects()) return;
   for (Unit& unit : units) {
     if (!unit.train) continue;
     simulation::Train& train = *unit.train;
@@ -61,7 +61,7 @@ void TrainModel::derailed_cars_hit_objects(renderer::ModelLibrary& models) {
       if (car.slide_speed < 0) way = -way;
       const glm::vec2 middle((pose->front.x + pose->rear.x) / 2, (pose->front.z + pose->rear.z) / 2);
       const float reach = glm::length(pose->front - pose->rear) / 2 + 2.0f;
-      for (const RouteWorldObject& object : *world_objects) {
+      for (const RouteWorldObject& object : *route.world_objects()) {
         if (!solid(object)) continue;
         const renderer::RenderModel* model = models.find(object.shape);
         if (!model || !*model) continue;
@@ -102,7 +102,7 @@ DerailReport TrainModel::derail_report(std::uint64_t id) const {
     const glm::vec2 ahead(pose.model[2].x, pose.model[2].z);
     if (const float length = glm::length(ahead); length > 1e-4f)
       car.heading = {ahead.x / length, 0.0f, ahead.y / length};
-    car.position = renderer::route_position_from_local(glm::vec3(pose.model[3]), world_origin);
+    car.position = renderer::route_position_from_local(glm::vec3(pose.model[3]), route.origin());
     car.angles = {cars[i].slide_offset, cars[i].tilt};
     car.weight = (cars[i].type ? cars[i].type->mass : 0.0f) * 9.81f;
     report.cars.push_back(car);

@@ -27,17 +27,17 @@ float TrainModel::distance_to_unit(const Unit& unit, const glm::vec3& point) con
   float nearest = std::numeric_limits<float>::infinity();
   // Every fourth front is close enough for a train's extent and keeps long trains cheap.
   for (std::size_t i = 0; i < poses.size(); i += 4)
-    nearest = std::min(nearest, gap(p, ground_point(poses[i][0].position(), world_origin)));
-  return std::min(nearest, gap(p, ground_point(poses.back()[1].position(), world_origin)));
+    nearest = std::min(nearest, gap(p, ground_point(poses[i][0].position(), route.origin())));
+  return std::min(nearest, gap(p, ground_point(poses.back()[1].position(), route.origin())));
 }
 
 float TrainModel::distance_from_player(const Unit& unit) const {
   if (units.empty() || &unit == &player_unit() || unit.current_positions.empty() ||
       player_unit().current_positions.empty())
     return 0;
-  const glm::vec2 player = ground_point(player_unit().current_positions[0][0].position(), world_origin);
-  return std::min(gap(player, ground_point(unit.current_positions[0][0].position(), world_origin)),
-                  gap(player, ground_point(unit.current_positions.back()[1].position(), world_origin)));
+  const glm::vec2 player = ground_point(player_unit().current_positions[0][0].position(), route.origin());
+  return std::min(gap(player, ground_point(unit.current_positions[0][0].position(), route.origin())),
+                  gap(player, ground_point(unit.current_positions.back()[1].position(), route.origin())));
 }
 
 }  // namespace tarvelo::viewer

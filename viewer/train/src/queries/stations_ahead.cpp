@@ -32,8 +32,8 @@ bool TrainModel::station_or_siding(const formats::TrackItem& item) {
 }
 
 void TrainModel::add_place_ahead(PlacesAhead& places, std::uint32_t index, double distance) const {
-  if (!network) return;
-  const auto& items = network->database().items;
+  if (!route.network()) return;
+  const auto& items = route.network()->database().items;
   if (index >= items.size()) return;
   const formats::TrackItem& item = items[index];
   if (item.kind == formats::TrackItemKind::Siding) {
@@ -48,7 +48,7 @@ void TrainModel::add_place_ahead(PlacesAhead& places, std::uint32_t index, doubl
 
 std::vector<TrainModel::PlaceAhead> TrainModel::stations_ahead(const Unit& unit) const {
   PlacesAhead found;
-  if (!unit.train || !network) return {};
+  if (!unit.train || !route.network()) return {};
   const simulation::Train& train = *unit.train;
   const simulation::TracedPath* traced = traffic_control ? traffic_control->runs(train.id()) : nullptr;
   const simulation::TrafficProgress* progress =
@@ -64,7 +64,7 @@ std::vector<TrainModel::PlaceAhead> TrainModel::stations_ahead(const Unit& unit)
       for (const simulation::TrackLeg& leg : traced->runs[r].legs) {
         if (found.places.size() >= kMostFromRuns) break;
         if (run_so_far > leg.length() + leg.start) continue;
-        const simulation::NetworkNode* node = network->node(leg.node);
+        const simulation::NetworkNode* node = route.network()->node(leg.node);
         if (!node) continue;
         const double low = std::min(leg.from, leg.to), high = std::max(leg.from, leg.to);
         ahead.clear();
@@ -82,8 +82,9 @@ std::vector<TrainModel::PlaceAhead> TrainModel::stations_ahead(const Unit& unit)
     return std::move(found.places);
   }
   if (const std::optional<simulation::TrackTraveller> lead = train.leading_end()) {
-    const simulation::LookAhead look = simulation::look_ahead(
-        *network, lead->node, lead->offset, lead->forward, kLookDistance, station_or_siding, kMostLooked);
+    const simulation::LookAhead look =
+        simulation::look_ahead(*route.network(), lead->node, lead->offset, lead->forward, kLookDistance,
+                               station_or_siding, kMostLooked);
     for (const simulation::LookAheadItem& item : look.items) add_place_ahead(found, item.item, item.distance);
   }
   return std::move(found.places);

@@ -132,8 +132,8 @@ TrainModel::Unit* TrainModel::followed_unit() {
 }
 
 std::int32_t TrainModel::train_signal_state(const Unit& unit) const {
-  if (!signals || !unit.train) return 0;
-  const simulation::NextSignal next = signals->train_state(*unit.train);
+  if (!route.signals() || !unit.train) return 0;
+  const simulation::NextSignal next = route.signals()->train_state(*unit.train);
   return next.valid ? next.aspect : 0;
 }
 
@@ -160,10 +160,10 @@ void TrainModel::set_world_origin(const formats::RoutePosition& origin) {
   // The engineer on foot stands in the frame's metres: he moves by what the frame moved, so that
   // he stays where he is in the world. In a cab he goes with the car.
   const glm::dvec3 moved(
-      (static_cast<double>(world_origin.tile_x) - origin.tile_x) * 2048.0 + world_origin.x - origin.x,
-      world_origin.y - origin.y,
-      (static_cast<double>(world_origin.tile_z) - origin.tile_z) * 2048.0 + world_origin.z - origin.z);
-  world_origin = origin;
+      (static_cast<double>(route.origin().tile_x) - origin.tile_x) * 2048.0 + route.origin().x - origin.x,
+      route.origin().y - origin.y,
+      (static_cast<double>(route.origin().tile_z) - origin.tile_z) * 2048.0 + route.origin().z - origin.z);
+  route.move_origin(origin);
   engineer.shift(glm::vec3(moved));
 }
 

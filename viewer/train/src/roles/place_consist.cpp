@@ -11,7 +11,7 @@ std::string TrainModel::place_consist(std::string_view name, const simulation::T
   Unit unit;
   WagonStore definitions;
   if (std::string error = make_unit_from_consist(name, unit, definitions); !error.empty()) return error;
-  if (std::string error = put_train_at(*unit.train, network, place); !error.empty()) return error;
+  if (std::string error = put_train_at(*unit.train, route.network(), place); !error.empty()) return error;
   unit.service_kind = service_kind;
   unit.start_state = start_state;
   if (start_state && *start_state == 0)

@@ -19,7 +19,7 @@ class SceneTrainsAdapter final : public SceneTrains {
 
   void set_world_origin(const formats::RoutePosition& origin) override { view.set_world_origin(origin); }
   void set_world_objects(const std::vector<RouteWorldObject>* objects) override {
-    view.world_objects = objects;
+    view.route.set_world_objects(objects);
   }
   void handle_cab_input(const glm::vec3& eye, const std::optional<glm::vec3>& ray, bool clicked, bool shift,
                         float wheel, bool released, const glm::vec2& cursor, bool held) override {
@@ -154,7 +154,7 @@ class SceneTrainsAdapter final : public SceneTrains {
     view.requests.ask_activity({std::move(activity), folder});
   }
 
-  void set_signal_system(const simulation::SignalSystem* system) override { view.signals = system; }
+  void set_signal_system(const simulation::SignalSystem* system) override { view.route.set_signals(system); }
   void update(const SceneInput& input, ViewerCamera& camera, float dt, renderer::ModelLibrary& models,
               audio::AudioEngine* audio) override {
     view.update(input, camera, dt, models, audio);

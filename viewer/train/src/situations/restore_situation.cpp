@@ -84,8 +84,8 @@ std::string TrainModel::restore_situation(TrainsToPut& pending, bool skip_missin
     if (train->place)
       front = *train->place;
     else
-      error = front_from_rear(network, *train->rear, unit.train->length(), front);
-    if (error.empty()) error = put_train_at(*unit.train, network, front);
+      error = front_from_rear(route.network(), *train->rear, unit.train->length(), front);
+    if (error.empty()) error = put_train_at(*unit.train, route.network(), front);
     if (!error.empty()) {
       say(source + ": " + train->name + ": " + error);
       ++not_fitting;

@@ -22,7 +22,7 @@ std::string TrainModel::save_situation(const std::string& name) {
   const fs::path file = folder / fs::path(safe).replace_extension(".situation");
 
   std::size_t written = 0;
-  const std::string text = situation_text(route_folder.file_name(), units, written);
+  const std::string text = situation_text(route.folder().file_name(), units, written);
   // The old file gives way only to a whole one that holds a train; a failed or empty save
   // leaves it as it was.
   if (written == 0) return tr("there are no trains on the track to save");

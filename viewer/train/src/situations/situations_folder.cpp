@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 
 fs::path TrainModel::situations_folder() const {
   // Names are UTF-8, as are the platform's file names.
-  return settings_folder_cached() / "situations" / fs::path(std::string(route_folder.file_name()));
+  return settings_folder_cached() / "situations" / fs::path(std::string(route.folder().file_name()));
 }
 
 std::vector<std::string> TrainModel::list_situations() const {

@@ -59,7 +59,7 @@ void TrainSounds::update_cab_sound(TrainModel& model, ViewUnit& unit, std::size_
     const std::string folder = "TRAINS/TRAINSET/" + c.folder;
     const std::optional<core::VirtualPath> candidates[] = {
         sound_path_in(folder + "/SOUND", name), sound_path_in(folder, name), sound_path_in("SOUND", name)};
-    FoundSoundScript found = find_sound_script(*model.vfs, candidates);
+    FoundSoundScript found = find_sound_script(*model.route.vfs(), candidates);
     if (found.script) {
       s.cab_script = std::move(found.script);
       s.cab_path = *found.path;
@@ -135,10 +135,10 @@ void TrainSounds::update_aux_sounds(TrainModel& model, ViewUnit& unit, std::size
       const std::string& name = libraries[j].sound;
       if (name.empty()) continue;
       const std::optional<core::VirtualPath> candidates[] = {
-          libraries[j].sound_type == 2 ? sound_path_in(model.route_folder.text + "/SOUND", name)
+          libraries[j].sound_type == 2 ? sound_path_in(model.route.folder().text + "/SOUND", name)
                                        : std::nullopt,
           sound_path_in("TRAINS/TRAINSET/" + c.folder, name)};
-      FoundSoundScript found = find_sound_script(*model.vfs, candidates);
+      FoundSoundScript found = find_sound_script(*model.route.vfs(), candidates);
       if (found.script) {
         AuxSound& aux = c.sounds.aux.emplace_back();
         aux.index = static_cast<std::uint32_t>(j);
@@ -237,7 +237,7 @@ void TrainSounds::update_activity_sounds(TrainModel& model, ViewUnit& unit, std:
     if (!sound.looked_up) {
       sound.looked_up = true;
       auto script =
-          std::make_shared<formats::SoundScript>(formats::load_sound_script(*model.vfs, sound.path));
+          std::make_shared<formats::SoundScript>(formats::load_sound_script(*model.route.vfs(), sound.path));
       if (!script->error.empty()) {
         std::cout << "activity sound " << sound.path.text << ": " << script->error << std::endl;
       } else if (const formats::SoundGroup* group = script->pick_group(2)) {

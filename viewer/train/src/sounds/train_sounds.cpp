@@ -94,8 +94,8 @@ std::string TrainSounds::listener_status() const {
 std::shared_ptr<const audio::AudioClip> TrainSounds::clip(const TrainModel& model,
                                                           const core::VirtualPath& script,
                                                           const std::string& name) {
-  if (!clips_) clips_ = std::make_unique<audio::ClipCache>(model.vfs);
-  const std::optional<core::VirtualPath> file = audio::resolve_sound_file(*model.vfs, script, name);
+  if (!clips_) clips_ = std::make_unique<audio::ClipCache>(model.route.vfs());
+  const std::optional<core::VirtualPath> file = audio::resolve_sound_file(*model.route.vfs(), script, name);
   return file ? clips_->get(*file) : nullptr;
 }
 
@@ -117,7 +117,7 @@ void TrainSounds::stop_all(TrainModel& model, audio::VoiceSink& sink) {
 void TrainSounds::update(TrainModel& model, float dt, const ViewerCamera& camera, audio::VoiceSink& audio) {
   for (std::unique_ptr<audio::SoundSource>& source : retired_sources_) source->stop_all(audio);
   retired_sources_.clear();
-  if (!clips_) clips_ = std::make_unique<audio::ClipCache>(model.vfs);
+  if (!clips_) clips_ = std::make_unique<audio::ClipCache>(model.route.vfs());
   const RetireSoundSource retire{&retired_sources_};
   const bool trace = sound_trace_enabled();
   const bool loops_changed = random_loop_starts_ != random_loop_starts_given_;
@@ -135,7 +135,7 @@ void TrainSounds::update(TrainModel& model, float dt, const ViewerCamera& camera
       const std::optional<core::VirtualPath> candidates[] = {
           sound_path_in("TRAINS/TRAINSET/" + car.folder + "/SOUND", name), sound_path_in("SOUND", name)};
       // A definition that does not read leaves the car silent, as a missing one does.
-      FoundSoundScript found = find_sound_script(*model.vfs, candidates);
+      FoundSoundScript found = find_sound_script(*model.route.vfs(), candidates);
       if (found.script) {
         s.script = std::move(found.script);
         s.path = *found.path;
@@ -198,7 +198,7 @@ void TrainSounds::update(TrainModel& model, float dt, const ViewerCamera& camera
       CarSounds& s = car.sounds;
       const simulation::TrainCar& sim = train_cars[i];
       // Every field is set for each car: one record serves them all.
-      const glm::vec3 middle = car_middle(unit, i, fraction, model.world_origin);
+      const glm::vec3 middle = car_middle(unit, i, fraction, model.route.origin());
       const float sign = sim.flipped ? -1.0f : 1.0f;
       in.values[0] = sim.speed * sign;
       in.values[1] = glm::distance(eye, middle);

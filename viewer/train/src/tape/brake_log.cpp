@@ -157,8 +157,8 @@ void TrainTape::update_brake_log(TrainModel& model, double dt) {
   }
 
   const std::optional<simulation::NextSignal> next = [&]() -> std::optional<simulation::NextSignal> {
-    if (!model.signals) return std::nullopt;
-    const simulation::NextSignal state = model.signals->train_state(train);
+    if (!model.route.signals()) return std::nullopt;
+    const simulation::NextSignal state = model.route.signals()->train_state(train);
     return state.valid ? std::optional(state) : std::nullopt;
   }();
   const std::optional<double> km = model.speed_limits ? model.speed_limits->ordinate(train) : std::nullopt;

@@ -45,8 +45,8 @@ simulation::TrainLogRecord TrainTape::line(TrainModel& model, std::size_t unit, 
   r.clock_second = static_cast<std::uint16_t>(clock.tm_sec);
 
   r.signal_distance = signal_distance_;
-  if (model.signals) {
-    const simulation::NextSignal next = model.signals->train_state(train);
+  if (model.route.signals()) {
+    const simulation::NextSignal next = model.route.signals()->train_state(train);
     if (next.valid) {
       r.signal_code = next.aspect;
       r.signal_distance = static_cast<float>(next.distance);

@@ -59,8 +59,8 @@ void TrainWindows::draw_limits_window(TrainModel& model, ViewUnit& unit) {
     }
     ImGui::EndTable();
   }
-  if (model.signals) {
-    const simulation::NextSignal next = model.signals->train_state(train);
+  if (model.route.signals()) {
+    const simulation::NextSignal next = model.route.signals()->train_state(train);
     if (next.valid) {
       ImGui::Separator();
       const std::string speed =

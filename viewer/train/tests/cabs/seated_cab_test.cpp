@@ -21,7 +21,7 @@ TEST(SeatedCab, TheDrivenCabIsChosenAndTheEyeIsAtItsSeatLookingAhead) {
   EXPECT_EQ(view.cabs.driven_car(), 0);
   EXPECT_EQ(view.engineer.state().mode, kEngineerSeated);
 
-  renderer::ModelLibrary models(nullptr, view.vfs, {});
+  renderer::ModelLibrary models(nullptr, view.route.vfs(), {});
   ViewerCamera camera;
   view.update_engineer({}, camera, 0.0f, models);
   const CarPose pose = view.car_pose(view.player_unit(), 0, false);

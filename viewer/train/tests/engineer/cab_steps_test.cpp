@@ -128,7 +128,7 @@ struct CabFrame : DemoView {
     view->view_driven_cab();
   }
   void frame(const SceneInput& keys = {}) { view->update_engineer(keys, camera, 0.02f, models); }
-  renderer::ModelLibrary models{nullptr, view->vfs, {}};
+  renderer::ModelLibrary models{nullptr, view->route.vfs(), {}};
   ViewerCamera camera;
 };
 

@@ -111,14 +111,14 @@ TEST(EngineerSeated, HeKeepsHisSeatWhenTheFrameMoves) {
   ASSERT_EQ(view.engineer.state().mode, kEngineerSeated);
   const std::int64_t car = view.viewed_cab_car();
   const auto world = [&](const glm::vec3& p) {
-    const formats::RoutePosition& o = view.world_origin;
+    const formats::RoutePosition& o = view.route.origin();
     return glm::dvec3(o.tile_x * 2048.0 + o.x + p.x, o.y + p.y, o.tile_z * 2048.0 + o.z + p.z);
   };
   const glm::dvec3 eye = world(v.camera.eye());
   const glm::vec3 local = v.camera.eye();
 
   const glm::vec3 shift(1400.0f, -6.0f, -1100.0f);
-  const formats::RoutePosition moved = renderer::route_position_from_local(shift, view.world_origin);
+  const formats::RoutePosition moved = renderer::route_position_from_local(shift, view.route.origin());
   shift_camera(v.camera, shift);
   view.set_world_origin(moved);
   for (int i = 0; i < 3; ++i) v.frame(static_cast<float>(kStepSeconds));
@@ -140,10 +140,10 @@ TEST(EngineerOnFoot, HeKeepsHisPlaceInTheWorldWhenTheFrameMoves) {
   SceneInput run = testing::keys_of({TrainAction::walk_forward});
   run.keys.shift = true;
   const auto world_x = [&] {
-    return view.world_origin.tile_x * 2048.0 + view.world_origin.x + view.engineer.state().position.x;
+    return view.route.origin().tile_x * 2048.0 + view.route.origin().x + view.engineer.state().position.x;
   };
   const auto world_z = [&] {
-    return view.world_origin.tile_z * 2048.0 + view.world_origin.z + view.engineer.state().position.z;
+    return view.route.origin().tile_z * 2048.0 + view.route.origin().z + view.engineer.state().position.z;
   };
   std::optional<glm::vec3> shift;
   for (int i = 0; i < 400 && !shift; ++i) {
@@ -152,13 +152,13 @@ TEST(EngineerOnFoot, HeKeepsHisPlaceInTheWorldWhenTheFrameMoves) {
   }
   ASSERT_TRUE(shift) << "he ran " << view.engineer.state().position.x - 985.0f << " m";
   ASSERT_EQ(view.engineer.state().mode, kEngineerOnGround);
-  const double x = world_x(), z = world_z(), y = view.world_origin.y + view.engineer.state().position.y;
-  const formats::RoutePosition moved = renderer::route_position_from_local(*shift, view.world_origin);
+  const double x = world_x(), z = world_z(), y = view.route.origin().y + view.engineer.state().position.y;
+  const formats::RoutePosition moved = renderer::route_position_from_local(*shift, view.route.origin());
   shift_camera(v.camera, *shift);
   view.set_world_origin(moved);
   EXPECT_NEAR(world_x(), x, 1e-3);
   EXPECT_NEAR(world_z(), z, 1e-3);
-  EXPECT_NEAR(view.world_origin.y + view.engineer.state().position.y, y, 1e-3);
+  EXPECT_NEAR(view.route.origin().y + view.engineer.state().position.y, y, 1e-3);
   EXPECT_LT(std::abs(view.engineer.state().position.x), 100.0f) << "he stands near the new origin";
   EXPECT_NEAR(v.camera.eye().x, view.engineer.state().position.x, 0.5f);
 

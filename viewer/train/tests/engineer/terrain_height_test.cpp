@@ -89,7 +89,7 @@ TEST(TerrainHeight, TheViewReadsEachTileOnceAndAnswersInItsOwnFrame) {
   write_heights(root, sloping_tile(64, 32.0f));
   DemoView demo(root);
   TrainModel& view = *demo.view;
-  view.world_origin = {0, 0, 100.0, 5.0, -50.0};
+  view.route.move_origin({0, 0, 100.0, 5.0, -50.0});
 
   std::optional<float> h = view.ground.terrain_height(view, glm::vec3(0, 123, 0));
   ASSERT_TRUE(h);

@@ -50,7 +50,7 @@ RouteWorldObject object_at(const std::string& shape, glm::vec3 at) {
 
 struct WalkWorld : FrameView {
   WalkWorld() : FrameView(walk_root()) {
-    view->world_objects = &objects;
+    view->route.set_world_objects(&objects);
     view->ground.run_builds_on(&tasks);
   }
   void gather(glm::vec3 point = glm::vec3(0.0f)) { view->ground.gather_walk_world(*view, point, models); }

@@ -186,7 +186,7 @@ TEST_F(OneEngine, ALightStateThatCannotBePlacedGivesNoGlowAndNoBeam) {
 // the train moves off, when its wheels are found to sit higher, and when it stops again.
 TEST_F(OneEngine, AGlowFollowsItsCarWhenTheTrainMovesStopsOrTheCarSitsHigher) {
   definition().lights = {light(0)};
-  renderer::ModelLibrary models{nullptr, view().vfs, {}};
+  renderer::ModelLibrary models{nullptr, view().route.vfs(), {}};
   const auto glow_at_its_place = [&](const char* when) {
     frame();
     ASSERT_EQ(view().lights.glows().size(), 1u) << when;
