@@ -2,10 +2,9 @@
 #include "consists/train_consists.h"
 
 #include <algorithm>
-#include <cctype>
-#include <string_view>
 
 #include "core/train_model.h"
+#include "tarvelo/core/ascii.h"
 #include "tarvelo/core/vfs.h"
 
 namespace tarvelo::viewer {
@@ -17,10 +16,8 @@ void TrainConsists::visit(const core::Vfs& vfs, const core::VfsListEntry& entry,
     for (const core::VfsListEntry& inner : vfs.list(entry.path)) visit(vfs, inner, depth + 1);
     return;
   }
-  const std::string_view name = std::string_view(entry.path.text).substr(entry.path.text.rfind('/') + 1);
-  std::string lower(name);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (lower.size() > 4 && lower.ends_with(".con")) files_.push_back(entry.path.text);
+  const std::string name = core::to_lower_ascii(entry.path.text.substr(entry.path.text.rfind('/') + 1));
+  if (name.size() > 4 && name.ends_with(".con")) files_.push_back(entry.path.text);
 }
 
 const std::vector<std::string>& TrainConsists::files(const core::Vfs* vfs) {

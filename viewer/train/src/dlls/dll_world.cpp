@@ -138,15 +138,15 @@ void TrainDlls::feed_world(TrainModel& trains) {
   w.signals[1].clear();
   w.signals[2].clear();
   w.signals[3].clear();
-  if (!trains.route.signals()) return;
+  const simulation::SignalSystem* signals = trains.route.signals();
+  if (!signals) return;
   const SignalUnits* table = trains.signal_units();
   w.signal_units = table ? &table->units : nullptr;
   const double near = train.cars().empty() ? 0.0 : std::abs(double{train.cars().front().speed}) * 0.05 * 1.5;
   std::vector<dllhost::SignalRecord> near_behind;
   for (const bool front : {true, false}) {
-    for (const simulation::SignalSummary& s : trains.route.signals()->train_signals(train, front)) {
-      const dllhost::SignalRecord record =
-          signal_record(s, signal_unit_of(table, trains.route.signals(), s.signal));
+    for (const simulation::SignalSummary& s : signals->train_signals(train, front)) {
+      const dllhost::SignalRecord record = signal_record(s, signal_unit_of(table, signals, s.signal));
       if (s.distance > near)
         w.signals[front ? 1 : 2].push_back(record);
       else
@@ -154,16 +154,15 @@ void TrainDlls::feed_world(TrainModel& trains) {
     }
   }
   w.signals[3].insert(w.signals[3].end(), near_behind.begin(), near_behind.end());
-  const simulation::NextSignal next = trains.route.signals()->train_state(train);
+  const simulation::NextSignal next = signals->train_state(train);
   if (next.valid) {
     dllhost::SignalRecord r{};
     r.distance = static_cast<float>(next.distance);
     for (std::uint32_t& state : r.states) state = next.aspect;
     r.kinds = 0;
     r.value = next.speed;
-    r.signal_unit = next.signal >= 0 ? signal_unit_of(table, trains.route.signals(),
-                                                      static_cast<std::uint64_t>(next.signal))
-                                     : -1;
+    r.signal_unit =
+        next.signal >= 0 ? signal_unit_of(table, signals, static_cast<std::uint64_t>(next.signal)) : -1;
     w.signals[0].push_back(r);
     w.speed_limits[3] = -1;
     w.speed_limits[4] = next.speed;

@@ -84,13 +84,12 @@ void TrainCaptureDrive::count_step(double speed, double seconds) {
 
 std::string TrainCaptureDrive::step_overdue(const TrainModel& model, const std::string& word,
                                             double value) const {
-  const CaptureDriving& d = d_;
   // Out of the driven cab the keys move no handle: the likeliest reason a step never ends.
   const char* why = model.keys_live() ? "" : "; the driving keys work only in the driven cab";
   char text[200];
   const bool key_step = word == "release" || word == "forward" || word == "notch" || word == "putback";
   if (key_step) {
-    if (d.step_seconds < kKeyStepSeconds) return {};
+    if (d_.step_seconds < kKeyStepSeconds) return {};
     char what[64];
     if (word == "notch")
       std::snprintf(what, sizeof what, "the throttle is not at notch %.0f", value);
@@ -99,14 +98,14 @@ std::string TrainCaptureDrive::step_overdue(const TrainModel& model, const std::
                     word == "release"   ? "the brakes are not released"
                     : word == "forward" ? "the reverser is not forward"
                                         : "the train is not back on the rails");
-    std::snprintf(text, sizeof text, "driving: %s after %.0f s%s", what, d.step_seconds, why);
+    std::snprintf(text, sizeof text, "driving: %s after %.0f s%s", what, d_.step_seconds, why);
     return text;
   }
-  const double standing = std::min(d.still_seconds, d.step_seconds);
+  const double standing = std::min(d_.still_seconds, d_.step_seconds);
   if (standing >= kStandingSeconds) {
     if (word == "run")
       std::snprintf(text, sizeof text, "driving: the train has stood for %.0f s after %.0f m of %.0f m%s",
-                    standing, d.run - d.step_run, value, why);
+                    standing, d_.run - d_.step_run, value, why);
     else if (word == "halt")
       std::snprintf(text, sizeof text, "driving: the train has stood for %.0f s short of the halt%s",
                     standing, why);
@@ -114,41 +113,40 @@ std::string TrainCaptureDrive::step_overdue(const TrainModel& model, const std::
       std::snprintf(text, sizeof text, "driving: the train has not moved in %.0f s%s", standing, why);
     return text;
   }
-  if (d.step_seconds < kMovingStepSeconds) return {};
-  std::snprintf(text, sizeof text, "driving: '%s' is not done after %.0f s%s", d.steps[d.index].c_str(),
-                d.step_seconds, why);
+  if (d_.step_seconds < kMovingStepSeconds) return {};
+  std::snprintf(text, sizeof text, "driving: '%s' is not done after %.0f s%s", d_.steps[d_.index].c_str(),
+                d_.step_seconds, why);
   return text;
 }
 
 bool TrainCaptureDrive::drive(const TrainModel& model, const std::string& plan, SceneInput& input) {
-  CaptureDriving& d = d_;
-  if (!d.parsed) {
-    d.parsed = true;
-    d.steps = driving_steps(plan);
+  if (!d_.parsed) {
+    d_.parsed = true;
+    d_.steps = driving_steps(plan);
   }
-  if (d.index >= d.steps.size()) return false;
+  if (d_.index >= d_.steps.size()) return false;
   // A step that cannot finish ends the run's steps, told as the player would read it.
-  const auto fail = [&d](const std::string& why) {
+  const auto fail = [this](const std::string& why) {
     say("%s", why.c_str());
-    d.failure = why;
-    d.index = d.steps.size();
+    d_.failure = why;
+    d_.index = d_.steps.size();
     return false;
   };
   const bool ready = model.route.network() && !model.units.empty() && model.player_unit().train &&
                      model.player_unit().train->network() && model.player_unit().role == kRoleDriven &&
                      model.keyboard.handles() && !model.player_start.awaits_path_start();
   if (!ready) {
-    if (++d.no_train < kNoTrainFrames) return true;
+    if (++d_.no_train < kNoTrainFrames) return true;
     return fail("driving: no train to drive");
   }
   const simulation::Train& train = *model.player_unit().train;
   const simulation::DriverHandles& h = *model.keyboard.handles();
   const double speed = first_car_speed(train);
-  d.top_speed = std::max(d.top_speed, std::abs(speed));
-  d.still = std::abs(speed) < kDrivingStandingSpeed ? d.still + 1 : 0;
-  ++d.frames;
+  d_.top_speed = std::max(d_.top_speed, std::abs(speed));
+  d_.still = std::abs(speed) < kDrivingStandingSpeed ? d_.still + 1 : 0;
+  ++d_.frames;
 
-  const std::string& step = d.steps[d.index];
+  const std::string& step = d_.steps[d_.index];
   const std::size_t blank = step.find(' ');
   const std::string word = step.substr(0, blank);
   const double value = blank == std::string::npos ? 0.0 : std::atof(step.c_str() + blank + 1);
@@ -174,33 +172,33 @@ bool TrainCaptureDrive::drive(const TrainModel& model, const std::string& plan, 
     done = h.notch == notch;
     if (done) say("driving: throttle notch %u", notch);
   } else if (word == "run") {
-    done = d.run - d.step_run >= value;
+    done = d_.run - d_.step_run >= value;
     if (done) {
-      say("driving: ran %.0f m, speed %.0f km/h", d.run - d.step_run, kmh(speed));
+      say("driving: ran %.0f m, speed %.0f km/h", d_.run - d_.step_run, kmh(speed));
       if (const std::optional<float>& shown = model.drawing.speedometer_kmh())
         say("driving: the cab's speedometer shows %.0f km/h", double(*shown));
     }
   } else if (word == "halt") {
     std::optional<double> left = halt_distance(*model.route.network(), train);
     if (left) {
-      d.halt_ahead = left;
-      d.halt_ahead_run = d.run;
-    } else if (d.halt_ahead) {
+      d_.halt_ahead = left;
+      d_.halt_ahead_run = d_.run;
+    } else if (d_.halt_ahead) {
       // Past the stop point, it is behind the front: a stop a little beyond it is at the halt.
-      left = *d.halt_ahead - (d.run - d.halt_ahead_run);
+      left = *d_.halt_ahead - (d_.run - d_.halt_ahead_run);
     }
     if (!left) {
       // A halt with no platform to stop at is a step that cannot finish.
       return fail("driving: no platform ahead within 3000 m");
     } else if (*left < -kCloseEnough) {
       return fail("driving: ran " + std::to_string(std::lround(-*left)) + " m past the halt's stop point");
-    } else if (d.still >= kStillFrames && d.frames > kStillFrames && std::abs(*left) < kCloseEnough) {
-      say("driving: speed reached %.0f km/h", kmh(d.top_speed));
+    } else if (d_.still >= kStillFrames && d_.frames > kStillFrames && std::abs(*left) < kCloseEnough) {
+      say("driving: speed reached %.0f km/h", kmh(d_.top_speed));
       const double off = std::round(*left);
-      say("driving: stopped at the halt after %.0f m run, %.0f m from its stop point", d.run,
+      say("driving: stopped at the halt after %.0f m run, %.0f m from its stop point", d_.run,
           off == 0.0 ? 0.0 : off);
       done = true;
-    } else if (d.still >= kStillFrames && d.frames > kStillFrames) {
+    } else if (d_.still >= kStillFrames && d_.frames > kStillFrames) {
       // Short of the stop point: the brakes off and on at a walking pace.
       press(A::brake_down, h.valve_position > 1);
       press(A::throttle_up, h.valve_position <= 1 && h.notch < kCreepNotch);
@@ -226,19 +224,19 @@ bool TrainCaptureDrive::drive(const TrainModel& model, const std::string& plan, 
     }
   } else if (word == "stopped") {
     const bool off = train.any_derailed();
-    done = d.top_speed > 1.0 && d.still >= kStillFrames;
+    done = d_.top_speed > 1.0 && d_.still >= kStillFrames;
     if (done) {
-      say("driving: speed reached %.0f km/h", kmh(d.top_speed));
-      say("driving: the train stands after %.0f m%s%s", d.run - d.step_run,
+      say("driving: speed reached %.0f km/h", kmh(d_.top_speed));
+      say("driving: the train stands after %.0f m%s%s", d_.run - d_.step_run,
           model.step_counts.end_of_track() ? ", at the end of the track" : "", off ? ", derailed" : "");
     }
   } else if (word == "putback") {
-    if (!d.asked) {
-      d.asked = true;
+    if (!d_.asked) {
+      d_.asked = true;
       press(A::path_start);
     } else {
       const bool off = train.any_derailed();
-      done = !off && !model.windows.path_start_asked() && d.frames > 2;
+      done = !off && !model.windows.path_start_asked() && d_.frames > 2;
       if (done) say("driving: put back on the rails: %s", model.windows.message().c_str());
     }
   } else {
@@ -246,13 +244,13 @@ bool TrainCaptureDrive::drive(const TrainModel& model, const std::string& plan, 
     done = true;
   }
   if (done) {
-    ++d.index;
-    d.frames = 0;
-    d.asked = false;
-    d.step_run = d.run;
-    d.step_seconds = 0.0;
-    d.halt_ahead.reset();
-    return d.index < d.steps.size();
+    ++d_.index;
+    d_.frames = 0;
+    d_.asked = false;
+    d_.step_run = d_.run;
+    d_.step_seconds = 0.0;
+    d_.halt_ahead.reset();
+    return d_.index < d_.steps.size();
   }
   if (const std::string why = step_overdue(model, word, value); !why.empty()) return fail(why);
   return true;

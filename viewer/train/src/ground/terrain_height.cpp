@@ -14,8 +14,9 @@ constexpr double kTileSize = 2048.0;
 }  // namespace
 
 std::optional<float> TrainGround::terrain_height(const TrainModel& model, const glm::vec3& point) const {
-  const double x = model.route.origin().tile_x * kTileSize + model.route.origin().x + point.x;
-  const double z = model.route.origin().tile_z * kTileSize + model.route.origin().z + point.z;
+  const formats::RoutePosition& origin = model.route.origin();
+  const double x = origin.tile_x * kTileSize + origin.x + point.x;
+  const double z = origin.tile_z * kTileSize + origin.z + point.z;
   const std::optional<std::int32_t> tx = terrain_tile_index(x);
   const std::optional<std::int32_t> tz = terrain_tile_index(z);
   if (!tx || !tz) return std::nullopt;
@@ -28,7 +29,7 @@ std::optional<float> TrainGround::terrain_height(const TrainModel& model, const 
   }
   if (!entry->second) return std::nullopt;
   const float height = terrain_tile_height(*entry->second, x - *tx * kTileSize, z - *tz * kTileSize);
-  return static_cast<float>(height - model.route.origin().y);
+  return static_cast<float>(height - origin.y);
 }
 
 }  // namespace tarvelo::viewer

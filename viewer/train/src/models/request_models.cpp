@@ -86,17 +86,16 @@ void TrainModelRequests::request_cab_shape(const TrainModel& model, CabView& cab
 }
 
 void TrainModelRequests::request(TrainModel& model, renderer::ModelLibrary& models) {
-  ModelRequests& r = r_;
   // The cabs in use take their geometry and their model once a frame.
   for (auto [cab, request] :
-       {std::pair{model.cabs.driven(), &r.driven_cab}, std::pair{model.cabs.second(), &r.viewed_cab}})
+       {std::pair{model.cabs.driven(), &r_.driven_cab}, std::pair{model.cabs.second(), &r_.viewed_cab}})
     if (cab) {
       cab->poll_geometry();
       request_cab_shape(model, *cab, *request, models);
     }
-  std::size_t in_flight = r.car_loads == 0 ? r.freight_loads.size() : loads_in_flight(model);
+  std::size_t in_flight = r_.car_loads == 0 ? r_.freight_loads.size() : loads_in_flight(model);
 
-  std::vector<std::pair<float, std::size_t>>& chosen = r.chosen;
+  std::vector<std::pair<float, std::size_t>>& chosen = r_.chosen;
   chosen.clear();
   for (std::size_t i = 0; i < model.units.size(); ++i) {
     if (i == 0) {
@@ -117,36 +116,36 @@ void TrainModelRequests::request(TrainModel& model, renderer::ModelLibrary& mode
       if (in_flight >= kModelLoadsInFlight) break;
       const core::VirtualPath& shape = car.shape_path;
       if (!shape.key.empty() && !car.shape_requested && !models.find(shape) &&
-          !r.requested_keys.contains(shape.key)) {
+          !r_.requested_keys.contains(shape.key)) {
         car.shape_requested = true;
-        r.requested_keys.insert(shape.key);
-        r.requested_shapes.emplace(shape.key, shape);
+        r_.requested_keys.insert(shape.key);
+        r_.requested_shapes.emplace(shape.key, shape);
         car.shape_load = start_load(model.route.vfs(), shape);
-        ++r.car_loads;
+        ++r_.car_loads;
         ++in_flight;
       }
       if (car.freight_requested) continue;
       // Freight keeps to the six in flight too: what is left starts in a later frame.
       bool all_started = true;
       for (const core::VirtualPath& freight : car.freight_shapes) {
-        if (freight.key.empty() || r.requested_keys.contains(freight.key) || models.find(freight)) continue;
+        if (freight.key.empty() || r_.requested_keys.contains(freight.key) || models.find(freight)) continue;
         if (in_flight >= kModelLoadsInFlight) {
           all_started = false;
           break;
         }
-        r.requested_keys.insert(freight.key);
-        r.requested_shapes.emplace(freight.key, freight);
-        r.freight_loads.push_back({start_load(model.route.vfs(), freight), freight.key});
+        r_.requested_keys.insert(freight.key);
+        r_.requested_shapes.emplace(freight.key, freight);
+        r_.freight_loads.push_back({start_load(model.route.vfs(), freight), freight.key});
         ++in_flight;
       }
       car.freight_requested = all_started;
     }
   }
 
-  std::erase_if(r.freight_loads, [&](FreightLoad& load) {
+  std::erase_if(r_.freight_loads, [&](FreightLoad& load) {
     if (!renderer::task_ready(load.asset)) return false;
     Asset asset = take(load.asset);
-    r.finished_keys.insert(load.key);
+    r_.finished_keys.insert(load.key);
     if (!complete(asset))
       print_line("freight shape '" + load.key + "': " + why(asset));
     else if (!models.find(asset.path))
@@ -155,7 +154,7 @@ void TrainModelRequests::request(TrainModel& model, renderer::ModelLibrary& mode
   });
   // Counted again as they are looked at: loads of cars that went away no longer count.
   std::size_t car_loads = 0;
-  for (ViewUnit& unit : r.car_loads == 0 ? std::span<ViewUnit>() : std::span<ViewUnit>(model.units))
+  for (ViewUnit& unit : r_.car_loads == 0 ? std::span<ViewUnit>() : std::span<ViewUnit>(model.units))
     for (ViewCar& car : unit.cars) {
       if (!car.shape_load.valid()) continue;
       if (!renderer::task_ready(car.shape_load)) {
@@ -163,13 +162,13 @@ void TrainModelRequests::request(TrainModel& model, renderer::ModelLibrary& mode
         continue;
       }
       Asset asset = take(car.shape_load);
-      r.finished_keys.insert(car.shape_path.key);
+      r_.finished_keys.insert(car.shape_path.key);
       if (complete(asset))
         models.add_asset(std::move(asset));
       else
         print_line("train shape '" + car.shape_path.text + "': " + why(asset));
     }
-  r.car_loads = car_loads;
+  r_.car_loads = car_loads;
   release_far(model, models);
 }
 
@@ -187,12 +186,11 @@ bool TrainModelRequests::player_settled(const TrainModel& model, const renderer:
 }
 
 void TrainModelRequests::release_far(TrainModel& model, renderer::ModelLibrary& models) {
-  ModelRequests& r = r_;
   const auto now = std::chrono::steady_clock::now();
-  if (r.last_release != std::chrono::steady_clock::time_point{} &&
-      now - r.last_release < std::chrono::seconds(1))
+  if (r_.last_release != std::chrono::steady_clock::time_point{} &&
+      now - r_.last_release < std::chrono::seconds(1))
     return;
-  r.last_release = now;
+  r_.last_release = now;
   std::unordered_set<std::string> near;
   for (std::size_t i = 0; i < model.units.size(); ++i) {
     const ViewUnit& unit = model.units[i];
@@ -207,7 +205,7 @@ void TrainModelRequests::release_far(TrainModel& model, renderer::ModelLibrary& 
     }
   }
   std::size_t released = 0;
-  for (auto it = r.requested_shapes.begin(); it != r.requested_shapes.end();) {
+  for (auto it = r_.requested_shapes.begin(); it != r_.requested_shapes.end();) {
     const auto& [key, path] = *it;
     if (near.contains(key) || !models.find(path)) {
       ++it;
@@ -221,9 +219,9 @@ void TrainModelRequests::release_far(TrainModel& model, renderer::ModelLibrary& 
           if (freight.key == key) car.freight_requested = false;
       }
     // The key goes too, so that a train that comes back is loaded again.
-    r.requested_keys.erase(key);
-    r.finished_keys.erase(key);
-    it = r.requested_shapes.erase(it);
+    r_.requested_keys.erase(key);
+    r_.finished_keys.erase(key);
+    it = r_.requested_shapes.erase(it);
     ++released;
   }
   if (released > 0)

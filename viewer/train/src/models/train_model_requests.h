@@ -25,7 +25,7 @@ class TrainModelRequests {
   // Once a second at most: the shapes no car near the player or the eye uses are let go, and
   // their cars ask again when they come back.
   void release_far(TrainModel& model, renderer::ModelLibrary& models);
-  // Shape and freight loads started and not yet collected.
+  // Shape and freight loads in flight: started, their results not taken.
   std::size_t loads_in_flight(const TrainModel& model) const;
   std::size_t freight_in_flight() const { return r_.freight_loads.size(); }
   // Every car of the player's train has its shape, or waits for none that can still come.

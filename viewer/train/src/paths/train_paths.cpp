@@ -9,10 +9,14 @@
 
 namespace tarvelo::viewer {
 
+std::size_t TrainPaths::clamped_start() const {
+  return route_.empty()
+             ? 0
+             : static_cast<std::size_t>(std::clamp(start_, 0, static_cast<std::int32_t>(route_.size()) - 1));
+}
+
 const formats::TrackPath* TrainPaths::start_path() const {
-  if (route_.empty()) return nullptr;
-  const auto last = static_cast<std::int32_t>(route_.size()) - 1;
-  return &route_[static_cast<std::size_t>(std::clamp(start_, 0, last))];
+  return route_.empty() ? nullptr : &route_[clamped_start()];
 }
 
 void TrainPaths::load(const core::Vfs* vfs, const core::VirtualPath& route_folder,
@@ -38,8 +42,8 @@ void TrainPaths::choose_start(const formats::TrackPath& path) {
 }
 
 std::size_t TrainPaths::fit_start() {
-  start_ = route_.empty() ? 0 : std::clamp(start_, 0, static_cast<std::int32_t>(route_.size()) - 1);
-  return static_cast<std::size_t>(start_);
+  start_ = static_cast<std::int32_t>(clamped_start());
+  return clamped_start();
 }
 
 }  // namespace tarvelo::viewer

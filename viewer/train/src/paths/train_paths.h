@@ -46,6 +46,9 @@ class TrainPaths {
   void set_activity_for_tests(std::vector<formats::TrackPath> paths) { activity_ = std::move(paths); }
 
  private:
+  // The start path's index within route(); 0 without paths.
+  std::size_t clamped_start() const;
+
   std::vector<formats::TrackPath> route_;
   std::vector<formats::TrackPath> activity_;
   std::int32_t start_ = 0;

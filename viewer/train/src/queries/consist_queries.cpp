@@ -1,25 +1,17 @@
 // Consists as files and as measures: the content's consist list, where the consist dialog
 // starts, and the outline of a consist for placing it.
-#include <algorithm>
-#include <cctype>
 
 #include "core/train_model.h"
+#include "tarvelo/core/ascii.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 
 namespace tarvelo::viewer {
 namespace {
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 std::string sort_key(const std::string& path) {
   const std::size_t slash = path.find('/');
-  return lower(slash == std::string::npos ? std::string_view(path)
-                                          : std::string_view(path).substr(slash + 1));
+  return core::to_lower_ascii(slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
 }  // namespace

@@ -159,10 +159,10 @@ std::uint8_t TrainModel::rail_condition_code() const {
 void TrainModel::set_world_origin(const formats::RoutePosition& origin) {
   // The engineer on foot stands in the frame's metres: he moves by what the frame moved, so that
   // he stays where he is in the world. In a cab he goes with the car.
-  const glm::dvec3 moved(
-      (static_cast<double>(route.origin().tile_x) - origin.tile_x) * 2048.0 + route.origin().x - origin.x,
-      route.origin().y - origin.y,
-      (static_cast<double>(route.origin().tile_z) - origin.tile_z) * 2048.0 + route.origin().z - origin.z);
+  const formats::RoutePosition& was = route.origin();
+  const glm::dvec3 moved((static_cast<double>(was.tile_x) - origin.tile_x) * 2048.0 + was.x - origin.x,
+                         was.y - origin.y,
+                         (static_cast<double>(was.tile_z) - origin.tile_z) * 2048.0 + was.z - origin.z);
   route.move_origin(origin);
   engineer.shift(glm::vec3(moved));
 }

@@ -27,7 +27,7 @@ TEST(ModelRequests, NoMoreThanSixLoadsStartAndFreightWaitsItsTurn) {
   view.request_models(v.models);
   EXPECT_EQ(view.model_requests.state_for_tests().requested_keys.size(),
             6u);                            // started, some perhaps finished already
-  EXPECT_FALSE(cars[0].freight_requested);  // the rest follow in a later frame
+  EXPECT_FALSE(cars[0].freight_requested);  // the rest wait for a free load
   v.settle_models();
   EXPECT_TRUE(cars[0].freight_requested);
   EXPECT_EQ(view.model_requests.state_for_tests().requested_keys.size(),
